@@ -1,0 +1,9 @@
+// files/globals.cpp: file state; start values come from SetDefaults and
+// InstallCritErrorHandler.
+#include "files/files.h"
+
+uint8_t IoBuffer[IoBufferSize + 1];
+NameStr LastOpenName;
+NameStr LastBlockName;
+bool CritErrorSeen;
+uint8_t CritErrorCode;

@@ -1,0 +1,82 @@
+// platform/dos.h: the DOS services (interrupt 21h) on the Linux file system.
+//
+// Drives: C: is the host root (or the root given to DosInit), D: the directory
+// the program started in; D: is current at start and C:'s current directory
+// starts at the same place. Each drive keeps its own current directory, and
+// names are resolved here (the process's own cwd never changes). A DOS name
+// component matches a host entry when both normalise alike (upper case, blanks
+// removed, extension after the last dot cut to 3, base cut to 8); the first
+// match in byte order wins. A file created from a DOS name gets the lower-case
+// form of that name. Devices: NUL, CON, PRN, AUX, COM1-4, LPT1-3 (any
+// extension, any existing directory) and every host character device, FIFO or
+// socket. Every call returns 0 or a DOS error code.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// DOS error codes the layer produces.
+enum : uint8_t {
+    DosOk = 0,
+    DosFileNotFound = 2,
+    DosPathNotFound = 3,
+    DosTooManyFiles = 4,
+    DosAccessDenied = 5,
+    DosInvalidHandle = 6,
+    DosInvalidDrive = 15,
+    DosReadFault = 30,
+    DosWriteFault = 29,
+};
+
+// Access modes for DosOpen.
+enum : uint8_t { DosReadOnly = 0, DosWriteOnly = 1, DosReadWrite = 2 };
+
+// Map the drives: C: = rootDir, D: = startDir (unless startDir is the root).
+// Closes every handle and clears faults, vectors and the Ctrl-Break state.
+void DosInit(const char* startDir, const char* rootDir = "/");
+
+uint8_t DosOpen(const char* name, uint8_t access, uint16_t* handle);  // 3Dh
+uint8_t DosCreate(const char* name, uint16_t* handle);                // 3Ch, truncates
+uint8_t DosRead(uint16_t handle, void* buf, uint16_t count, uint16_t* got);             // 3Fh
+uint8_t DosWrite(uint16_t handle, const void* buf, uint16_t count, uint16_t* written);  // 40h
+uint8_t DosClose(uint16_t handle);                                    // 3Eh
+uint8_t DosDelete(const char* name);                                  // 41h
+uint8_t DosRename(const char* from, const char* to);                  // 56h
+uint8_t DosDeviceInfo(uint16_t handle, uint16_t* info);               // 4400h: bit 7 set for a device
+uint8_t DosGetDrive();                    // 19h: 0 = A
+uint8_t DosSelectDrive(uint8_t drive);    // 0Eh: 0 = A; returns the number of drive letters (26)
+// 47h: drive 0 = current, 1 = A; out gets the path without drive and leading
+// backslash ("" at the root), at most 64 characters.
+uint8_t DosGetCurrentDir(uint8_t drive, char out[65]);
+uint8_t DosChangeDir(const char* path);   // 3Bh
+uint8_t DosGetBreakState();               // 33h AL=0
+void DosSetBreakState(uint8_t on);        // 33h AL=1
+
+// Interrupt vectors: only 24h (critical error) is served. The handler gets the
+// critical-error code (low byte of DI: 0 write-protected, 2 drive not ready, ...)
+// and returns the action in AL (0 = ignore). Conditions DOS treats as critical
+// call it before the failing service returns.
+using CritErrorVector = uint8_t (*)(uint8_t code);
+void DosSetVector(uint8_t number, CritErrorVector handler);  // 25h
+CritErrorVector DosGetVector(uint8_t number);                // 35h
+
+// Host paths and DOS names.
+// The DOS name of a host path (relative to the process's cwd or absolute):
+// relative to D:\ when it lies below the start directory, else C:\...; each
+// component given its short (normalised) form.
+std::string DosNameOfHostPath(const char* hostPath);
+// The host path a DOS name resolves to (empty on an invalid drive); for tests
+// and the run time.
+std::string DosHostPathOf(const char* dosName);
+// The normalised short form of one name component ("longfilename.text" -> "LONGFILE.TEX").
+std::string DosShortName(const std::string& component);
+
+// Fault injection, for tests: the nth next call (1 = the very next) of a kind
+// fails with the DOS error given, raises a critical error with the code given
+// (the 24h handler is called, then the call fails with DosAccessDenied unless
+// the handler's action says otherwise), or writes only `bytes` bytes.
+enum class DosCall : uint8_t { Open, Create, Read, Write, Close, Delete, Rename, ChangeDir, SelectDrive };
+void DosFailNext(DosCall kind, int nth, uint8_t error);
+void DosCriticalNext(DosCall kind, int nth, uint8_t code);
+void DosShortWriteNext(int nth, uint16_t bytes);
+void DosClearFaults();
+int DosOpenHandles();  // handles still open, for leak checks in tests

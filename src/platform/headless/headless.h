@@ -1,0 +1,47 @@
+// platform/headless/headless.h: controls of the scripted machine, for tests and
+// benchmarks. The headless console reads keys from a script, keeps a virtual
+// clock, and stops the program when it would wait for a key that never comes.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct HeadlessOptions {
+    uint8_t VideoMode = 3;           // what BiosGetVideoMode reports at start
+    bool Ega = true;                 // the EGA information request answers
+    uint32_t HeapBytes = 64u << 20;  // size of the arena
+    std::string StartDir;            // D:; empty = a fresh temporary directory
+    std::string RootDir = "/";       // C:
+};
+
+// A fresh machine: video, cursor, keyboard script, clock, heap, DOS, run time.
+void HeadlessReset(const HeadlessOptions& options = HeadlessOptions());
+const std::string& HeadlessStartDir();  // the host directory behind D:
+
+// Keys: bytes (extended keys as 0 + scan code) available at once, in order,
+// after those already typed.
+void HeadlessType(const std::string& bytes);
+// Bytes that become available after `polls` more calls of ConsoleKeyPressed.
+void HeadlessTypeAfterPolls(int polls, const std::string& bytes);
+int HeadlessKeysLeft();  // typed bytes not yet read (scheduled ones included)
+uint64_t HeadlessPolls();
+uint64_t HeadlessIdleCalls();  // ConsoleIdle calls: how often the program slept
+
+// Values read in turn from port 0x3DA; the last repeats. Empty = always 0x09.
+void HeadlessSetStatusPort(const std::vector<uint8_t>& values);
+uint64_t HeadlessStatusPortReads();
+
+enum class HeadlessEnd { Returned, Blocked, Halted };
+// Run body. It ends Returned when body returns, Blocked when the program waited
+// for a key while none is typed or scheduled, Halted when Halt or RunError ran
+// (the exit chain has run; HeadlessExitCode holds the code).
+HeadlessEnd HeadlessRun(const std::function<void()>& body);
+int HeadlessExitCode();
+
+// The displayed screen, 1-based row and column.
+std::string HeadlessRowText(int row);  // 80 characters, raw bytes
+uint8_t HeadlessChar(int row, int col);
+uint8_t HeadlessAttr(int row, int col);
+std::string HeadlessScreenDump();  // 25 lines of text, for failure messages
+bool HeadlessScreenCleared();      // ConsoleClearScreen ran since the reset

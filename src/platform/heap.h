@@ -1,0 +1,52 @@
+// platform/heap.h: the run time's heap, one arena addressed by 32-bit offsets.
+//
+// The arena is reserved once (lazily committed virtual memory). Offset 0 is nil;
+// the first 16 bytes are never handed out. Blocks carry no header: the caller
+// passes the size to HeapFree, as it did to HeapAlloc. Sizes are rounded up to
+// the granularity of 8 bytes. Freed blocks are coalesced with their neighbours;
+// a freed block that touches the highest allocation lowers it instead.
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t HeapGranularity = 8;
+constexpr uint32_t DefaultHeapBytes = uint32_t(PELIX_HEAP_MB) * 1024u * 1024u;
+
+// The four measurements the viewer's room test needs, plus the total free.
+struct HeapMeasurements {
+    uint32_t HeapPtr;         // start of the contiguous free area (just above the highest allocation)
+    uint32_t HeapEnd;         // top of the arena
+    uint32_t FreeListBottom;  // bottom of the freed-block bookkeeping; HeapEnd when kept apart
+    uint32_t LargestFree;     // size of the largest freed block below HeapPtr, 0 if none
+    uint64_t TotalFree;       // the contiguous area plus every freed block
+};
+
+// Reserve (or re-reserve) an arena of the given size and make it empty.
+// Every earlier offset becomes invalid. Returns false if the host refused.
+bool HeapInit(uint32_t arenaBytes);
+// A block of at least size bytes, or 0 when the arena has no room for it.
+uint32_t HeapAlloc(uint32_t size);
+// Give back a block obtained from HeapAlloc with the same size.
+void HeapFree(uint32_t offset, uint32_t size);
+HeapMeasurements HeapRoomMeasure();
+
+extern uint8_t* HeapBase;  // address of offset 0; valid after HeapInit
+
+// A far pointer: a 32-bit arena offset that reads like a pointer. Nil is 0.
+template <class T>
+struct FarPtr {
+    uint32_t Off = 0;
+
+    T* operator->() const { return reinterpret_cast<T*>(HeapBase + Off); }
+    T& operator*() const { return *reinterpret_cast<T*>(HeapBase + Off); }
+    T& operator[](int i) const { return reinterpret_cast<T*>(HeapBase + Off)[i]; }
+    T* Raw() const { return Off ? reinterpret_cast<T*>(HeapBase + Off) : nullptr; }
+    explicit operator bool() const { return Off != 0; }
+    bool operator==(const FarPtr&) const = default;
+};
+
+template <class T>
+inline FarPtr<T> FarAt(uint32_t off) {
+    FarPtr<T> p;
+    p.Off = off;
+    return p;
+}

@@ -1,0 +1,55 @@
+// platform/runtime.h: the language run time: parameters, the exit chain,
+// decimal conversion, and block file I/O with an I/O result.
+#pragma once
+#include <cstdint>
+
+// Keep the command line; each host argument becomes the DOS name of the same
+// file (DosNameOfHostPath). "--" is not passed on. Needs DosInit first.
+void RuntimeSetParams(int count, const char* const* hostArgs);
+int ParamCount();
+const char* ParamStr(int i);  // 1-based; "" outside 1..ParamCount
+
+// The exit chain: ExitProc is the procedure that runs at the program's end.
+// Each procedure that installs itself saves the previous value and puts it back
+// when it runs; the chain runs until ExitProc is nil, at every end (Halt, a
+// run-time error, a terminating signal), then the console is shut down.
+using ExitProcType = void (*)();
+extern ExitProcType ExitProc;
+[[noreturn]] void Halt(int code);
+[[noreturn]] void RunError(int code);  // "Runtime error N", exit chain, exit code N
+
+// Decimal text of v, without leading zeros or blanks, "-" first when negative.
+// Returns the length; out needs 12 bytes; not terminated.
+int IntToDecimal(int32_t v, char* out);
+// Integer conversion: leading blanks, an optional sign, then decimal digits or
+// '$' and hex digits, nothing after. Decimal up to 2147483647, hex up to 8
+// digits. Returns false (and *out = 0) when the text is no integer.
+bool ValInteger(const uint8_t* s, int len, int32_t* out);
+
+// Block file I/O. Errors do not stop the program: they are kept as the I/O
+// result, which IoResult returns and clears. An operation while a result is
+// pending does nothing.
+struct FileRec {
+    int32_t Handle;  // -1 while closed
+    char Name[80];   // DOS name, terminated
+};
+extern uint8_t FileMode;  // access mode used by Reset; 2 at start
+void Assign(FileRec& f, const uint8_t* name, int len);
+void Reset(FileRec& f);    // open the existing file with FileMode
+void Rewrite(FileRec& f);  // create or truncate
+void BlockRead(FileRec& f, void* buf, uint16_t count, uint16_t* got);
+void BlockWrite(FileRec& f, const void* buf, uint16_t count, uint16_t* written);
+void Close(FileRec& f);
+void Erase(FileRec& f);
+void RenameFile(FileRec& f, const uint8_t* newName, int len);
+uint16_t IoResult();  // 0, a DOS error code, 100 (read error), 101 (write error), 103 (not open)
+
+// Reset the run time for a fresh start (tests): exit chain empty, I/O result 0,
+// FileMode 2, no parameters.
+void RuntimeReset();
+
+// The process start, before the viewer's own start-up: the heap arena of the
+// default size, the drives (D: = the host's current directory), and the
+// parameters from argv[1..] ("--" dropped). Ends the process with a message if
+// the arena cannot be reserved.
+void RuntimeStart(int argc, char** argv);

@@ -1,0 +1,25 @@
+// search/search.h: find and find-next.
+#pragma once
+#include <cstdint>
+
+#include "text/text_store.h"
+
+extern PStr<80> SearchString;   // empty: the last string searched for
+extern PStr<80> SearchOptions;  // empty: the last options typed
+extern bool IgnoreCase;         // U: a-z match A-Z
+extern bool Backward;           // B: towards the start of the text
+extern bool WholeWords;         // W: bounded by separators
+extern bool FromEnds;           // G: from the start (with B: the end) of the text
+extern bool LimitToBlock;       // L: from the block's begin (end), inside the block only
+extern bool AskSearch;          // true: the find command prompts (false during find-next)
+extern const uint8_t WordDelimiters[34];
+
+void SearchInit();  // start-up step 10: both strings empty
+void FindCommand();
+void FindNextCommand();
+// Search from line at column col (in and out); the line of the occurrence or nil.
+LinePtr SearchText(LinePtr line, const PStr<80>& pattern, int& col);
+// buf is addressed by positions from 1 (buf[1] is the first byte).
+int ScanForward(const uint8_t* buf, int from, int to, const PStr<80>& p);
+int ScanBackward(const uint8_t* buf, int upto, const PStr<80>& p);
+void UpcaseBytes(uint8_t* buf, int n);
