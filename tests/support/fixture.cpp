@@ -1,0 +1,86 @@
+// tests/support/fixture.cpp
+#include "support/fixture.h"
+
+#include <cstring>
+
+#include "display/display.h"
+#include "main/main.h"
+#include "platform/runtime.h"
+
+void StartViewer(const ViewerOptions& options) {
+    HeadlessReset(options.Machine);
+    std::vector<const char*> argv;
+    for (const std::string& a : options.Args) argv.push_back(a.c_str());
+    RuntimeSetParams(int(argv.size()), argv.data());
+    StartUp();
+    if (options.FirstWindow) CreateFirstWindow();
+    if (options.QueueArgs) QueueCommandLine();
+}
+
+HeadlessEnd RunKeys(const std::string& keys) {
+    HeadlessType(keys);
+    return HeadlessRun([] { MainLoop(); });
+}
+
+void SettleScreen() {
+    HeadlessRun([] {
+        for (int i = 0; i < 1000 && (RedrawPending || CursorPending); i++) IdleWork();
+        IdleWork();
+    });
+}
+
+void SetText(WindowPtr w, const std::vector<std::string>& lines) {
+    // Keep the window's first line record, drop everything else.
+    LinePtr first = FirstLineOf(w);
+    while (first->Next) {
+        LinePtr x = first->Next;
+        first->Next = x->Next;
+        if (x->Next) x->Next->Prev = first;
+        FreeLine(x);
+    }
+    LinePtr prev;
+    for (size_t i = 0; i < lines.size() || i == 0; i++) {
+        const std::string s = i < lines.size() ? lines[i] : std::string();
+        LinePtr l = i == 0 ? first : NewLine(int(s.size()));
+        if (i == 0) GrowLine(l, int(s.size()));
+        for (int c = 1; c <= l->Capacity; c++) l->Text[c] = BlankChar;
+        std::memcpy(&l->Text[1], s.data(), s.size());
+        l->Flags = 0;
+        if (i > 0) {
+            l->Next = LinePtr();
+            LinkAfter(prev, l);
+        }
+        prev = l;
+    }
+    for (WindowPtr v = FirstWindow;;) {
+        if (v->TextId == w->TextId) {
+            v->TopLine = v->CurLine = first;
+            v->CursorRow = 1;
+            v->CursorCol = 1;
+            v->LineNo = 1;
+            v->BytePos = 0;
+            v->LeftCol = 1;
+        }
+        v = v->Next;
+        if (v == FirstWindow || !v) break;
+    }
+}
+
+std::string LineText(LinePtr line) {
+    int n = LineLength(line);
+    return std::string(reinterpret_cast<const char*>(&line->Text[1]), size_t(n));
+}
+
+LinePtr LineAt(WindowPtr w, int n) {
+    LinePtr l = FirstLineOf(w);
+    for (int i = 1; i < n && l; i++) l = l->Next;
+    return l;
+}
+
+std::string ScreenRow(int row) { return HeadlessRowText(row); }
+
+std::string ScreenAttrs(int row) {
+    std::string a(80, '\0');
+    for (int c = 1; c <= 80; c++) a[size_t(c - 1)] = char(HeadlessAttr(c == 0 ? 1 : row, c));
+    return a;
+}

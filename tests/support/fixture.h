@@ -1,0 +1,57 @@
+// tests/support/fixture.h: a fresh headless machine with the viewer started on
+// it, and small helpers to type keys and read the screen.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "text/text_store.h"
+
+struct ViewerOptions {
+    HeadlessOptions Machine;
+    std::vector<std::string> Args;  // host command-line arguments
+    bool FirstWindow = true;        // run CreateFirstWindow after the start-up steps
+    bool QueueArgs = false;         // run QueueCommandLine (needs the key table)
+};
+
+// HeadlessReset, the parameters, StartUp (steps 1-11), then optionally
+// CreateFirstWindow and QueueCommandLine. Every global starts afresh.
+void StartViewer(const ViewerOptions& options = ViewerOptions());
+// Type the keys and run the main loop until it waits for a key that never comes
+// (or ends). Returns how it ended.
+HeadlessEnd RunKeys(const std::string& keys);
+// Run IdleWork passes until nothing is left to do (the screen is complete).
+void SettleScreen();
+
+// Keys as the BIOS delivers them.
+inline std::string Ctrl(char c) { return std::string(1, char(c & 0x1F)); }
+inline std::string Ext(uint8_t scan) { return std::string(1, '\0') + char(scan); }
+namespace Keys {
+inline const std::string Esc = "\x1b", Enter = "\r";
+inline const std::string Left = Ext(0x4B), Right = Ext(0x4D), Up = Ext(0x48), Down = Ext(0x50);
+inline const std::string PgUp = Ext(0x49), PgDn = Ext(0x51), Home = Ext(0x47), End = Ext(0x4F);
+inline const std::string Ins = Ext(0x52), Del = Ext(0x53), CtrlLeft = Ext(0x73), CtrlRight = Ext(0x74);
+inline const std::string CtrlHome = Ext(0x77), CtrlEnd = Ext(0x75), CtrlPgUp = Ext(0x84),
+                         CtrlPgDn = Ext(0x76);
+inline const std::string F1 = Ext(0x3B), F2 = Ext(0x3C), F6 = Ext(0x40), F7 = Ext(0x41),
+                         F8 = Ext(0x42), ShiftF3 = Ext(0x56), ShiftF6 = Ext(0x59);
+}  // namespace Keys
+
+// Replace the text of window w (its whole line list, shared or not) by these
+// lines, built with the text store's own operations; cursor on line 1, column 1.
+void SetText(WindowPtr w, const std::vector<std::string>& lines);
+// A line's characters, columns 1 to LineLength.
+std::string LineText(LinePtr line);
+// The n-th line (from 1) of w's text, nil past the end.
+LinePtr LineAt(WindowPtr w, int n);
+// Screen row as text (80 characters) and attributes.
+std::string ScreenRow(int row);
+std::string ScreenAttrs(int row);  // 80 bytes of attributes
+
+// A fixture that starts the viewer fresh for every test.
+class ViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override { StartViewer(); }
+};
