@@ -1,0 +1,265 @@
+// platform/runtime.cpp: the language run time: parameters, the exit chain,
+// decimal conversion and block file I/O with a pending I/O result.
+//
+// The I/O result works as a sticky error: the first failing operation stores
+// its code, every further operation does nothing until IoResult has read and
+// cleared it.
+#include "platform/runtime.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/heap.h"
+
+ExitProcType ExitProc;
+uint8_t FileMode;
+
+static std::vector<std::string> Params;
+static uint16_t InOutRes;
+
+constexpr uint16_t IoReadError = 100;
+constexpr uint16_t IoWriteError = 101;
+constexpr uint16_t IoNotOpen = 103;
+
+// ---- parameters -------------------------------------------------------------------
+
+void RuntimeSetParams(int count, const char* const* hostArgs) {
+    Params.clear();
+    bool dashesSeen = false;
+    for (int i = 0; i < count; i++) {
+        const char* a = hostArgs[i] ? hostArgs[i] : "";
+        if (!dashesSeen && std::strcmp(a, "--") == 0) {
+            dashesSeen = true;
+            continue;
+        }
+        std::string dos = *a ? DosNameOfHostPath(a) : std::string();
+        // A path the drives cannot express is passed on as typed, so that the
+        // viewer reports it as a name it cannot open rather than losing it.
+        Params.push_back(dos.empty() ? std::string(a) : dos);
+    }
+}
+
+int ParamCount() {
+    return int(Params.size());
+}
+
+const char* ParamStr(int i) {
+    if (i < 1 || i > int(Params.size())) return "";
+    return Params[size_t(i - 1)].c_str();
+}
+
+// ---- the exit chain ---------------------------------------------------------------
+
+static void RunExitChain() {
+    // Each procedure puts back the one it displaced; clearing ExitProc before
+    // the call means one that forgets cannot make the chain run forever.
+    while (ExitProc) {
+        ExitProcType p = ExitProc;
+        ExitProc = nullptr;
+        p();
+    }
+}
+
+void Halt(int code) {
+    RunExitChain();
+    ConsoleShutdown();
+    BackendExit(code);
+}
+
+void RunError(int code) {
+    std::fprintf(stderr, "Runtime error %d\n", code);
+    std::fflush(stderr);
+    Halt(code);
+}
+
+// ---- decimal conversion -----------------------------------------------------------
+
+int IntToDecimal(int32_t v, char* out) {
+    char digits[10];
+    int n = 0;
+    uint32_t u = v < 0 ? 0u - uint32_t(v) : uint32_t(v);
+    do {
+        digits[n++] = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    int len = 0;
+    if (v < 0) out[len++] = '-';
+    while (n) out[len++] = digits[--n];
+    return len;
+}
+
+static int HexDigit(uint8_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool ValInteger(const uint8_t* s, int len, int32_t* out) {
+    *out = 0;
+    int i = 0;
+    while (i < len && s[i] == ' ') i++;
+    bool negative = false;
+    if (i < len && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    uint64_t v = 0;
+    if (i < len && s[i] == '$') {
+        i++;
+        if (i == len) return false;
+        for (; i < len; i++) {
+            int d = HexDigit(s[i]);
+            if (d < 0) return false;
+            v = v * 16 + uint64_t(d);
+            if (v > 0xFFFFFFFFu) return false;
+        }
+    } else {
+        if (i == len) return false;
+        for (; i < len; i++) {
+            if (s[i] < '0' || s[i] > '9') return false;
+            v = v * 10 + uint64_t(s[i] - '0');
+            if (v > 2147483647u) return false;
+        }
+    }
+    // Hex values are 32-bit patterns: $FFFFFFFF is -1, and a sign negates the pattern.
+    uint32_t u = uint32_t(v);
+    if (negative) u = 0u - u;
+    *out = int32_t(u);
+    return true;
+}
+
+// ---- block file I/O ---------------------------------------------------------------
+
+static bool Pending() {
+    return InOutRes != 0;
+}
+
+void Assign(FileRec& f, const uint8_t* name, int len) {
+    f.Handle = -1;
+    // A name that does not fit is kept empty so that opening it fails rather
+    // than reaching a file with a cut name.
+    if (len < 0 || len >= int(sizeof f.Name)) len = 0;
+    if (len > 0) std::memcpy(f.Name, name, size_t(len));
+    f.Name[len] = '\0';
+}
+
+static void OpenWith(FileRec& f, bool create) {
+    if (Pending()) return;
+    if (f.Handle >= 0) {
+        DosClose(uint16_t(f.Handle));
+        f.Handle = -1;
+    }
+    uint16_t h = 0;
+    uint8_t err = create ? DosCreate(f.Name, &h) : DosOpen(f.Name, FileMode, &h);
+    if (err)
+        InOutRes = err;
+    else
+        f.Handle = h;
+}
+
+void Reset(FileRec& f) {
+    OpenWith(f, false);
+}
+void Rewrite(FileRec& f) {
+    OpenWith(f, true);
+}
+
+void BlockRead(FileRec& f, void* buf, uint16_t count, uint16_t* got) {
+    uint16_t n = 0;
+    if (!Pending()) {
+        if (f.Handle < 0) {
+            InOutRes = IoNotOpen;
+        } else {
+            uint8_t err = DosRead(uint16_t(f.Handle), buf, count, &n);
+            if (err) {
+                InOutRes = err == DosReadFault ? IoReadError : err;
+                n = 0;
+            }
+        }
+    }
+    if (got) *got = n;
+}
+
+// A short write is no error here: the caller compares the count.
+void BlockWrite(FileRec& f, const void* buf, uint16_t count, uint16_t* written) {
+    uint16_t n = 0;
+    if (!Pending()) {
+        if (f.Handle < 0) {
+            InOutRes = IoNotOpen;
+        } else {
+            uint8_t err = DosWrite(uint16_t(f.Handle), buf, count, &n);
+            if (err) {
+                InOutRes = err == DosWriteFault ? IoWriteError : err;
+                n = 0;
+            }
+        }
+    }
+    if (written) *written = n;
+}
+
+void Close(FileRec& f) {
+    if (Pending()) return;
+    if (f.Handle < 0) {
+        InOutRes = IoNotOpen;
+        return;
+    }
+    uint8_t err = DosClose(uint16_t(f.Handle));
+    f.Handle = -1;
+    if (err) InOutRes = err;
+}
+
+void Erase(FileRec& f) {
+    if (Pending()) return;
+    uint8_t err = DosDelete(f.Name);
+    if (err) InOutRes = err;
+}
+
+void RenameFile(FileRec& f, const uint8_t* newName, int len) {
+    if (Pending()) return;
+    FileRec to;
+    Assign(to, newName, len);
+    uint8_t err = DosRename(f.Name, to.Name);
+    if (err)
+        InOutRes = err;
+    else
+        std::memcpy(f.Name, to.Name, sizeof f.Name);
+}
+
+uint16_t IoResult() {
+    uint16_t r = InOutRes;
+    InOutRes = 0;
+    return r;
+}
+
+// ---- start ------------------------------------------------------------------------
+
+void RuntimeReset() {
+    ExitProc = nullptr;
+    InOutRes = 0;
+    FileMode = 2;
+    Params.clear();
+}
+
+void RuntimeStart(int argc, char** argv) {
+    RuntimeReset();
+    if (!HeapInit(DefaultHeapBytes)) {
+        std::fprintf(stderr, "pelix: cannot reserve %u MiB of address space for the text heap\n",
+                     unsigned(DefaultHeapBytes >> 20));
+        std::exit(1);
+    }
+    std::string cwd;
+    if (char* c = getcwd(nullptr, 0)) {
+        cwd = c;
+        std::free(c);
+    } else {
+        cwd = "/";
+    }
+    DosInit(cwd.c_str(), "/");
+    RuntimeSetParams(argc > 1 ? argc - 1 : 0, argv + 1);
+}
