@@ -1,0 +1,74 @@
+// display/idle.cpp: derived display state brought up to date while the keyboard
+// is quiet: each window's horizontal scroll, the block flags of the block's
+// lines, and each window's line number and byte position. The walks keep no
+// state between runs; one that gives way to a key is started afresh next time.
+#include "display/display.h"
+#include "input/input.h"
+
+// LeftCol of w moved just enough to show the cursor column.
+void KeepColumnVisible(WindowPtr w) {
+    if (w->CursorCol < w->LeftCol)
+        w->LeftCol = w->CursorCol;
+    else if (w->CursorCol > w->LeftCol + ScreenWidth - 2)
+        // The cursor then rests in the last screen column; a cursor already
+        // there gives the same LeftCol, so the view does not creep.
+        w->LeftCol = int16_t(w->CursorCol - ScreenWidth + 1);
+}
+
+// KeepColumnVisible for every window, from the current one round the ring.
+void KeepColumnsVisible() {
+    WindowPtr w = CurrentWindow;
+    do {
+        KeepColumnVisible(w);
+        w = w->Next;
+    } while (w != CurrentWindow);
+}
+
+// BlockBit on every line of the displayed block; a bit that had to be set asks
+// for a redraw. Gives way after every fourth line, keeping the bits set so far.
+void MarkBlockLines() {
+    if (NoBlock()) return;
+    int count = 0;
+    // The block's end follows its begin in one text; the nil test only keeps a
+    // broken block from running the walk off its text.
+    for (LinePtr line = BlockBegin.Line; line; line = line->Next) {
+        if (!TestFlag(line, BlockBit)) {
+            SetFlag(line, BlockBit);
+            RedrawPending = true;
+        }
+        if (line == BlockEnd.Line) return;
+        if (++count % 4 == 0 && KeyWaiting()) return;
+    }
+}
+
+// LineNo and BytePos of w counted afresh from its cursor back to the first
+// line; a change asks for a redraw. A walk that gives way stores nothing.
+void RecountPosition(WindowPtr w) {
+    int32_t n = 0;
+    int32_t bytes = 0;
+    for (LinePtr line = w->CurLine; line; line = line->Prev) {
+        bytes += LineLength(line) + 2;
+        if (++n % 4 == 0 && KeyWaiting()) return;
+    }
+    if (n != w->LineNo) RedrawPending = true;
+    w->LineNo = n;
+    // A cursor past the end of its line counts as standing on its last character.
+    int len = LineLength(w->CurLine);
+    if (w->CursorCol > len)
+        bytes -= 2;
+    else
+        bytes = bytes - len - 2 + w->CursorCol;
+    if (bytes != w->BytePos) RedrawPending = true;
+    w->BytePos = bytes;
+}
+
+// RecountPosition for every window from the current one; stops between windows
+// when a key is waiting.
+void RecountAllWindows() {
+    WindowPtr w = CurrentWindow;
+    do {
+        RecountPosition(w);
+        if (KeyWaiting()) return;
+        w = w->Next;
+    } while (w != CurrentWindow);
+}

@@ -1,0 +1,228 @@
+// display/render.cpp: windows to screen rows. Each window is a status line on its
+// top row and one screen row per text row below it; rows are built in RowChars
+// and RowAttrs and written by the video output. Full redraws run in idle time
+// and give way to a waiting key after every fourth row; RedrawPending stays set
+// until one runs to its end.
+#include <cstring>
+
+#include "display/display.h"
+#include "input/input.h"
+#include "platform/console.h"
+#include "platform/runtime.h"
+#include "platform/video.h"
+#include "ui/ui.h"
+
+namespace {
+
+// Screen columns of the status line's pieces.
+constexpr int TitleCol = 2;
+constexpr int NameCol = 20;
+constexpr int HintCol = 34;
+constexpr int LineLabelCol = 51;
+constexpr int LineNoCol = 56;
+constexpr int ColLabelCol = 62;
+constexpr int ColNoCol = 66;
+constexpr int ByteLabelCol = 70;
+constexpr int ByteNoCol = 75;
+
+const char TitleText[] = "//PELIX// Reading ";
+const char HintText[] = "(^KQ exits...)";
+const char LineLabel[] = "Line";
+const char ColLabel[] = "Col";
+const char ByteLabel[] = "Byte";
+
+// Copy n characters into RowChars from screen column col on, never past the
+// end of the row buffers.
+void PutChars(int col, const uint8_t* p, int n) {
+    int room = int(sizeof RowChars) - (col - 1);
+    if (n > room) n = room;
+    if (n > 0) std::memcpy(&RowChars[col - 1], p, size_t(n));
+}
+
+void PutText(int col, const char* s) {
+    PutChars(col, reinterpret_cast<const uint8_t*>(s), int(std::strlen(s)));
+}
+
+// A number in decimal from col on, at most maxDigits characters of it.
+void PutNumber(int col, int32_t v, int maxDigits) {
+    char digits[12];
+    int n = IntToDecimal(v, digits);
+    if (n > maxDigits) n = maxDigits;
+    PutChars(col, reinterpret_cast<const uint8_t*>(digits), n);
+}
+
+void FillAttrs(int from, int to, uint8_t attr) {
+    for (int i = from; i <= to; i++) RowAttrs[i] = attr;
+}
+
+}  // namespace
+
+// The status line of w on its top row; draws nothing while a key is waiting.
+void DrawStatusLine(WindowPtr w) {
+    if (KeyWaiting()) return;
+    const int width = ScreenWidth;
+    std::memset(RowChars, BlankChar, size_t(width));
+    std::memset(RowAttrs, StatusAttr, size_t(width));
+    PutText(TitleCol, TitleText);
+    PutText(HintCol, HintText);
+    NameStr name = BareFileName(w->FileName);
+    PutChars(NameCol, name.Ch, name.Len);
+    PutText(LineLabelCol, LineLabel);
+    // Line numbers have six columns before the next label; longer ones are cut
+    // there rather than run under it.
+    PutNumber(LineNoCol, w->LineNo, ColLabelCol - LineNoCol);
+    PutText(ColLabelCol, ColLabel);
+    PutNumber(ColNoCol, w->CursorCol, ByteLabelCol - ColNoCol);
+    PutText(ByteLabelCol, ByteLabel);
+    // The byte number may run on into the two spare buffer positions, which
+    // are never shown; anything beyond them is dropped.
+    PutNumber(ByteNoCol, w->BytePos, int(sizeof RowChars) - (ByteNoCol - 1));
+    WriteRow(w->TopRow);
+}
+
+// The part of name after its last ':' or '\'; the last character is not tested.
+NameStr BareFileName(const NameStr& name) {
+    int i = name.Length() - 1;
+    while (i >= 1 && name[i] != ':' && name[i] != '\\') i--;
+    NameStr bare;
+    bare.Len = 0;
+    if (i >= 1)
+        bare.Set(&name.Ch[i], name.Length() - i);
+    else
+        bare.Set(name);
+    return bare;
+}
+
+// One text row: the line's columns from left on, the block in BlockAttr, then
+// the marker digits in StatusAttr. A nil line is a blank row.
+void DrawTextRow(LinePtr line, int row, int left) {
+    const int width = ScreenWidth;
+    std::memset(RowChars, BlankChar, size_t(width));
+    std::memset(RowAttrs, TextAttr, size_t(width));
+    if (line) {
+        int n = LineLength(line) - left + 1;
+        if (n > width) n = width;
+        if (n > 0) std::memcpy(RowChars, &line->Text[left], size_t(n));
+
+        if (TestFlag(line, BlockBit)) {
+            int s = BlockBegin.Col - left;
+            int e = BlockEnd.Col - left;
+            bool isBegin = line == BlockBegin.Line;
+            bool isEnd = line == BlockEnd.Line;
+            if (isBegin && isEnd) {
+                if (s <= width) {
+                    if (s < 0) s = 0;
+                    int last = e > width ? width - 1 : (e > 0 ? e : 0) - 1;
+                    FillAttrs(s, last, BlockAttr);
+                }
+            } else if (isBegin) {
+                if (s <= width) FillAttrs(s < 0 ? 0 : s, width - 1, BlockAttr);
+            } else if (isEnd) {
+                if (e > width)
+                    FillAttrs(0, width - 1, BlockAttr);
+                else if (e > 0)
+                    FillAttrs(0, e - 1, BlockAttr);
+            } else {
+                FillAttrs(0, width - 1, BlockAttr);
+            }
+        }
+
+        // Later markers overwrite earlier ones at the same column.
+        if (TestFlag(line, MarkerBit)) {
+            for (int i = 0; i <= 9; i++) {
+                if (Markers[i].Line != line) continue;
+                int d = Markers[i].Col - left;
+                if (d < 0 || d >= width) continue;
+                RowChars[d] = uint8_t('0' + i);
+                RowAttrs[d] = StatusAttr;
+            }
+        }
+    }
+    WriteTextRow(row);
+}
+
+// w's text rows, those below the cursor row first; gives way to a waiting key
+// after every fourth row.
+void DrawWindowText(WindowPtr w) {
+    int drawn = 0;
+    const int cursorScreenRow = w->FirstTextRow + w->CursorRow - 1;
+    LinePtr line = w->CurLine->Next;
+    for (int r = cursorScreenRow + 1; r <= w->BottomRow; r++) {
+        DrawTextRow(line, r, w->LeftCol);
+        if (line) line = line->Next;
+        if (++drawn % 4 == 0 && KeyWaiting()) return;
+    }
+    line = w->TopLine;
+    for (int r = w->FirstTextRow; r <= cursorScreenRow; r++) {
+        DrawTextRow(line, r, w->LeftCol);
+        if (line) line = line->Next;
+        if (++drawn % 4 == 0 && KeyWaiting()) return;
+    }
+}
+
+// Everything: the cursor row, then every window from the current one, then the
+// message line. Returns early when a key is waiting, leaving RedrawPending set.
+void RedrawScreen() {
+    WindowPtr w = CurrentWindow;
+    DrawTextRow(w->CurLine, w->FirstTextRow + w->CursorRow - 1, w->LeftCol);
+    if (KeyWaiting()) return;
+    WindowPtr v = w;
+    do {
+        DrawWindowText(v);
+        if (KeyWaiting()) return;
+        DrawStatusLine(v);
+        v = v->Next;
+    } while (v != w);
+    // The last status line may have been skipped for a key that arrived after
+    // the test above; the redraw is then not complete.
+    if (KeyWaiting()) return;
+    ShowMessageLine();
+    RedrawPending = false;
+    PendingScroll = 0;
+    InterruptOK = true;
+}
+
+// Moves the current window's text by one row towards PendingScroll's sign
+// through the BIOS and draws the row that comes into view.
+void ScrollOneLine() {
+    WindowPtr w = CurrentWindow;
+    const uint8_t top = uint8_t(w->FirstTextRow - 1);
+    const uint8_t bottom = uint8_t(w->BottomRow - 1);
+    const uint8_t right = uint8_t(ScreenWidth - 1);
+    int step;
+    if (PendingScroll < 0) {
+        BiosScrollUp(1, top, 0, bottom, right, TextAttr);
+        step = 1;
+    } else {
+        BiosScrollDown(1, top, 0, bottom, right, TextAttr);
+        step = -1;
+    }
+    if (PendingScroll > 0) {
+        DrawTextRow(w->TopLine, w->FirstTextRow, w->LeftCol);
+    } else {
+        LinePtr line = w->TopLine;
+        for (int i = 0; i < w->BottomRow - w->FirstTextRow && line; i++) line = line->Next;
+        DrawTextRow(line, w->BottomRow, w->LeftCol);
+    }
+    if (CursorPending) PlaceCursor();
+    PendingScroll = int16_t(PendingScroll + step);
+}
+
+// A full redraw, then a pause of ms milliseconds that a key or an abort cuts
+// short; the key stays in the type-ahead buffer.
+void RedrawAndPause(int ms) {
+    RedrawScreen();
+    for (int t = 0; t < ms; t += 5) {
+        PollKeyboard();
+        if (!TypeaheadEmpty() || CommandAborted) return;
+        ConsoleDelay(5);
+    }
+}
+
+// The hardware cursor to the current window's cursor, in its window's shape.
+void PlaceCursor() {
+    WindowPtr w = CurrentWindow;
+    SelectCursor(w->InsertMode);
+    MoveHardwareCursor(w->CursorCol - w->LeftCol + 1, w->FirstTextRow + w->CursorRow - 1);
+    CursorPending = false;
+}

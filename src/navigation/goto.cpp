@@ -1,0 +1,128 @@
+// navigation/goto.cpp: the jumps (to a stored position, a line number, a
+// column), setting the ten markers, and the version and free-memory notices.
+#include "display/display.h"
+#include "input/input.h"
+#include "navigation/navigation.h"
+#include "ui/ui.h"
+
+namespace {
+
+// Does w's text hold line? Searched from w's top line both ways.
+bool WindowShowsLine(WindowPtr w, LinePtr line) {
+    for (LinePtr l = w->TopLine; l; l = l->Next)
+        if (l == line) return true;
+    for (LinePtr l = w->TopLine->Prev; l; l = l->Prev)
+        if (l == line) return true;
+    return false;
+}
+
+}  // namespace
+
+// The cursor to p in the first window, from the current one round the ring,
+// whose text holds p's line: a line inside the view keeps the view, one below
+// ends on the bottom row, one above on the top row. Errors 29 (p not set) and
+// 30 (no window shows it).
+void GoToPos(TextPos p) {
+    if (!p.Line) {
+        ShowError(29);
+        return;
+    }
+    WindowPtr w = CurrentWindow;
+    while (!WindowShowsLine(w, p.Line)) {
+        w = w->Next;
+        if (w == CurrentWindow) {
+            ShowError(30);
+            return;
+        }
+    }
+    CurrentWindow = w;
+    while (w->CurLine->Prev && w->CurLine != w->TopLine && w->CurLine != p.Line) LineUp();
+    while (w->CurLine->Next && w->CurLine != p.Line) LineDown();
+    if (w->CurLine != p.Line) {
+        // Above the view: the walk down has reached the end of the text.
+        // LineNo is corrected by the idle recount.
+        w->TopLine = p.Line;
+        w->CurLine = p.Line;
+        w->CursorRow = 1;
+    }
+    w->CursorCol = p.Col;
+}
+
+// Asks for a line number, the exact current one offered, and goes there.
+void GoToLineCommand() {
+    InterruptOK = false;
+    RecountAllWindows();
+    InterruptOK = true;
+    int32_t n = ReadInteger(MessageText(312), CurrentWindow->LineNo);
+    if (n != 0) GoToLineNumber(n);
+}
+
+// Line n (the last line if the text is shorter, line 1 below 1) on the top row.
+void GoToLineNumber(int32_t n) {
+    WindowPtr w = CurrentWindow;
+    LinePtr line = FirstLineOf(w);
+    int32_t i = 1;
+    while (i < n && line->Next) {
+        i++;
+        line = line->Next;
+    }
+    w->CurLine = line;
+    w->TopLine = line;
+    w->CursorRow = 1;
+    w->LineNo = i;
+}
+
+// Asks for a column; one outside 1..MaxColumn is ignored without a message.
+void GoToColumnCommand() {
+    int32_t n = ReadInteger(MessageText(311), CurrentWindow->CursorCol);
+    if (n >= 1 && n <= MaxColumn) SetColumn(int(n));
+}
+
+// LeftCol follows in idle time.
+void SetColumn(int n) {
+    CurrentWindow->CursorCol = int16_t(n);
+}
+
+// Marker n to the cursor, or removed when it stands there already; markers are
+// displayed afterwards. Error 28 for n outside 0..9.
+void SetMarker(uint8_t n) {
+    if (n > 9) {
+        ShowError(28);
+        return;
+    }
+    WindowPtr w = CurrentWindow;
+    TextPos& m = Markers[n];
+    if (m.Line) ClearFlag(m.Line, MarkerBit);
+    if (m.Line == w->CurLine && m.Col == w->CursorCol) {
+        ClearPos(m);
+    } else {
+        m.Line = w->CurLine;
+        m.Col = w->CursorCol;
+    }
+    // Showing the markers afresh gives MarkerBit back to any other marker on
+    // the line whose bit was just cleared.
+    MarkersHidden = true;
+    ToggleMarkerDisplay();
+}
+
+// The version on the message line until Esc (or an abort); other keys are eaten.
+void ShowVersion() {
+    String text = MessageText(343);
+    // The version number follows the word directly.
+    text.SetLength(text.Length() - 1);
+    text.Append(VersionText);
+    text.Append("-");
+    text.Append(MessageText(305));
+    ShowMessage(text);
+    while (WaitKey() != EscKey && !CommandAborted) {
+    }
+    ShowMessage(String{});
+}
+
+// The free heap on the message line until Esc (or an abort).
+void ShowFreeMemory() {
+    String text = FreeMemoryText();
+    text.Append("-");
+    text.Append(MessageText(305));
+    AskKeyFromSet(text, KeySetOf({EscKey}));
+}

@@ -1,0 +1,271 @@
+// navigation/motion.cpp: the commands that move the cursor and the view of the
+// current window: by character, word, line, scrolled line and page, and to the
+// ends of a line, of the window and of the text. They change window fields
+// only; the screen follows in idle time, apart from the status line that the
+// character motions draw at once.
+#include "display/display.h"
+#include "input/input.h"
+#include "navigation/navigation.h"
+
+namespace {
+
+int TextRows(WindowPtr w) {
+    return w->BottomRow - w->FirstTextRow + 1;
+}
+
+// T[k] of the cursor line is a word character; T[0] belongs to no column.
+bool WordAt(LinePtr line, int k) {
+    return k > 0 && IsWordChar(line->Text[k]);
+}
+
+// The status line and cursor follow a character motion at once, unless the
+// program is still feeding its own keys.
+void ShowCharMotion() {
+    if (QueuedKeys != 0) return;
+    KeepColumnVisible(CurrentWindow);
+    PlaceCursor();
+    DrawStatusLine(CurrentWindow);
+}
+
+}  // namespace
+
+// One column left, not below 1.
+void CharLeft() {
+    WindowPtr w = CurrentWindow;
+    if (w->CursorCol <= 1) return;
+    w->CursorCol--;
+    ShowCharMotion();
+}
+
+// One column right, past the end of the text if need be, not above MaxColumn.
+void CharRight() {
+    WindowPtr w = CurrentWindow;
+    if (w->CursorCol >= MaxColumn) return;
+    w->CursorCol++;
+    ShowCharMotion();
+}
+
+void ClampColumn() {
+    WindowPtr w = CurrentWindow;
+    if (w->CursorCol > w->CurLine->Capacity) w->CursorCol = w->CurLine->Capacity;
+}
+
+// To the first character of this word, of the previous word on the line, or
+// column 1; from column 1 to the end of the previous line.
+void WordLeft() {
+    WindowPtr w = CurrentWindow;
+    if (w->CursorCol <= 1) {
+        if (w->CurLine->Prev) {
+            LineUp();
+            LineEnd();
+        }
+        return;
+    }
+    ClampColumn();
+    LinePtr t = w->CurLine;
+    int k = w->CursorCol;
+    if (WordAt(t, k)) {
+        k--;
+        if (!WordAt(t, k))
+            while (k > 0 && !WordAt(t, k)) k--;
+        while (k > 0 && WordAt(t, k)) k--;
+        k++;
+    } else {
+        while (k > 0 && !WordAt(t, k)) k--;
+        if (k == 0) {
+            k = 1;
+        } else {
+            while (k > 0 && WordAt(t, k)) k--;
+            k++;
+        }
+    }
+    w->CursorCol = int16_t(k);
+}
+
+// To the first character of the next word on the line, to just after the
+// line's text when none follows the current word, or to column 1 of the next
+// line. The scans run over the whole buffer: blanks past the text are a gap.
+void WordRight() {
+    WindowPtr w = CurrentWindow;
+    if (!w->CurLine->Next && LineLength(w->CurLine) <= w->CursorCol) return;
+    ClampColumn();
+    LinePtr t = w->CurLine;
+    const int cap = t->Capacity;
+    int k = w->CursorCol;
+    if (WordAt(t, k)) {
+        while (k <= cap && WordAt(t, k)) k++;
+        if (k > cap) {
+            w->CursorCol = int16_t(k);
+            return;
+        }
+        while (k <= cap && !WordAt(t, k)) k++;
+        w->CursorCol = int16_t(k);
+        if (k > cap) LineEnd();
+    } else {
+        while (k <= cap && !WordAt(t, k)) k++;
+        w->CursorCol = int16_t(k);
+        if (k > cap) {
+            LineDown();
+            w->CursorCol = 1;
+        }
+    }
+}
+
+// One line up; the view follows from the top row (ScrollStep +1).
+void LineUp() {
+    WindowPtr w = CurrentWindow;
+    ScrollStep = 0;
+    if (!w->CurLine->Prev) return;
+    w->LineNo--;
+    w->CurLine = w->CurLine->Prev;
+    if (w->CursorRow == 1) {
+        w->TopLine = w->TopLine->Prev;
+        ScrollStep = 1;
+    } else {
+        w->CursorRow--;
+    }
+}
+
+// One line down; the view follows from the bottom row (ScrollStep -1).
+void LineDown() {
+    WindowPtr w = CurrentWindow;
+    ScrollStep = 0;
+    if (!w->CurLine->Next) return;
+    w->LineNo++;
+    w->CurLine = w->CurLine->Next;
+    if (w->CursorRow > TextRows(w) - 1) {
+        w->TopLine = w->TopLine->Next;
+        ScrollStep = -1;
+    } else {
+        w->CursorRow++;
+    }
+}
+
+// The view one line up; the cursor keeps its line unless that leaves the window.
+void ScrollUp() {
+    WindowPtr w = CurrentWindow;
+    if (!w->TopLine->Prev) return;
+    w->TopLine = w->TopLine->Prev;
+    if (w->CursorRow > TextRows(w) - 1) {
+        w->LineNo--;
+        w->CurLine = w->CurLine->Prev;
+    } else {
+        w->CursorRow++;
+    }
+    PendingScroll++;
+}
+
+// The view one line down, until the last line is on the top row.
+void ScrollDown() {
+    WindowPtr w = CurrentWindow;
+    if (!w->TopLine->Next) return;
+    w->TopLine = w->TopLine->Next;
+    if (w->CursorRow == 1) {
+        w->LineNo++;
+        w->CurLine = w->CurLine->Next;
+    } else {
+        w->CursorRow--;
+    }
+    PendingScroll--;
+}
+
+// View and cursor one window height less one line down; at the end of the text
+// the cursor stays on the last line as it moves up the window.
+void PageDown() {
+    WindowPtr w = CurrentWindow;
+    const int steps = TextRows(w) - 1;
+    for (int i = 0; i < steps && w->TopLine->Next; i++) {
+        w->TopLine = w->TopLine->Next;
+        if (!w->CurLine->Next) {
+            w->CursorRow--;
+        } else {
+            w->LineNo++;
+            w->CurLine = w->CurLine->Next;
+        }
+    }
+}
+
+// View and cursor one window height less one line up; what the top of the text
+// leaves of the page moves the cursor up.
+void PageUp() {
+    WindowPtr w = CurrentWindow;
+    const int rows = TextRows(w);
+    int i = 1;
+    for (; i < rows && w->TopLine->Prev; i++) {
+        w->TopLine = w->TopLine->Prev;
+        w->CurLine = w->CurLine->Prev;
+        w->LineNo--;
+    }
+    for (; i < rows; i++) LineUp();
+}
+
+void TextStart() {
+    WindowPtr w = CurrentWindow;
+    w->TopLine = FirstLineOf(w);
+    w->CurLine = w->TopLine;
+    w->LineNo = 1;
+    w->CursorRow = 1;
+    w->CursorCol = 1;
+    w->LeftCol = 1;
+}
+
+// The last line, after its last character. The result is that of LineDown
+// repeated to the end of the text (the last line on the bottom row, or the
+// view kept when the text ends inside the window), got in one walk.
+void TextEnd() {
+    WindowPtr w = CurrentWindow;
+    const int rows = TextRows(w);
+    LinePtr cur = w->CurLine;
+    LinePtr top = w->TopLine;
+    int row = w->CursorRow;
+    int32_t moved = 0;
+    // Steps that only move the cursor down the window...
+    while (row <= rows - 1 && cur->Next) {
+        cur = cur->Next;
+        row++;
+        moved++;
+    }
+    // ...then steps that scroll the view with it.
+    while (cur->Next) {
+        cur = cur->Next;
+        top = top->Next;
+        moved++;
+    }
+    if (moved > 0) ScrollStep = row == w->CursorRow + moved ? 0 : -1;
+    w->CurLine = cur;
+    w->TopLine = top;
+    w->CursorRow = int16_t(row);
+    w->LineNo += moved;
+    LineEnd();
+}
+
+void LineStart() {
+    CurrentWindow->CursorCol = 1;
+}
+
+// Just after the line's text, at most MaxColumn.
+void LineEnd() {
+    WindowPtr w = CurrentWindow;
+    int c = LineLength(w->CurLine) + 1;
+    w->CursorCol = int16_t(c > MaxColumn ? MaxColumn : c);
+}
+
+// The cursor to the top text row; LineNo waits for the idle recount.
+void WindowTop() {
+    WindowPtr w = CurrentWindow;
+    w->CurLine = w->TopLine;
+    w->CursorRow = 1;
+}
+
+// The cursor to the bottom text row, or to the last line when the text ends
+// inside the window; LineNo waits for the idle recount.
+void WindowBottom() {
+    WindowPtr w = CurrentWindow;
+    const int rows = TextRows(w);
+    w->CurLine = w->TopLine;
+    w->CursorRow = 1;
+    while (w->CursorRow <= rows - 1 && w->CurLine->Next) {
+        w->CursorRow++;
+        w->CurLine = w->CurLine->Next;
+    }
+}
