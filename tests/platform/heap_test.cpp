@@ -1,0 +1,212 @@
+// tests/platform/heap_test.cpp: allocation, freeing, coalescing and the room
+// measurements of the heap arena.
+#include "platform/heap.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t Arena = 4096;
+
+// One step of a scenario: allocate `size` bytes under a name, or free the block
+// of that name (size 0).
+struct Step {
+    char name;
+    uint32_t size;  // 0 = free the block called name
+};
+
+struct RoomCase {
+    const char* what;
+    std::vector<Step> steps;
+    uint32_t heapPtr, largestFree;
+    uint64_t totalFree;
+};
+
+TEST(Heap, MeasurementsAfterAllocationsAndFrees) {
+    const RoomCase cases[] = {
+        {"empty arena", {}, 16, 0, Arena - 16},
+        {"sizes round up to 8", {{'a', 1}, {'b', 9}}, 16 + 8 + 16, 0, Arena - 40},
+        {"a freed block in the middle",
+         {{'a', 16}, {'b', 16}, {'c', 16}, {'b', 0}},
+         64,
+         16,
+         Arena - 64 + 16},
+        {"freeing the top block lowers HeapPtr",
+         {{'a', 16}, {'b', 16}, {'b', 0}},
+         32,
+         0,
+         Arena - 32},
+        {"coalescing with the block above",
+         {{'a', 8}, {'b', 16}, {'c', 8}, {'b', 0}, {'a', 0}},
+         48,
+         24,
+         Arena - 48 + 24},
+        {"coalescing with the block below",
+         {{'a', 8}, {'b', 16}, {'c', 8}, {'a', 0}, {'b', 0}},
+         48,
+         24,
+         Arena - 48 + 24},
+        {"coalescing with both neighbours",
+         {{'a', 8}, {'b', 8}, {'c', 8}, {'d', 8}, {'a', 0}, {'c', 0}, {'b', 0}},
+         48,
+         24,
+         Arena - 48 + 24},
+        {"top block freed after the one below it lowers HeapPtr past both",
+         {{'a', 8}, {'b', 16}, {'c', 24}, {'b', 0}, {'c', 0}},
+         24,
+         0,
+         Arena - 24},
+        {"everything freed in any order gives the empty arena",
+         {{'a', 8}, {'b', 16}, {'c', 24}, {'d', 32}, {'c', 0}, {'a', 0}, {'d', 0}, {'b', 0}},
+         16,
+         0,
+         Arena - 16},
+        {"allocation reuses a freed block and leaves the rest free",
+         {{'a', 32}, {'b', 8}, {'a', 0}, {'c', 8}},
+         56,
+         24,
+         Arena - 56 + 24},
+        {"best fit takes the smaller freed block",
+         {{'a', 32}, {'x', 8}, {'b', 16}, {'y', 8}, {'a', 0}, {'b', 0}, {'c', 16}},
+         80,
+         32,
+         Arena - 80 + 32},
+        {"double free is ignored",
+         {{'a', 16}, {'b', 16}, {'a', 0}, {'a', 0}},
+         48,
+         16,
+         Arena - 48 + 16},
+    };
+    for (const RoomCase& c : cases) {
+        ASSERT_TRUE(HeapInit(Arena));
+        std::map<char, std::pair<uint32_t, uint32_t>> blocks;
+        for (const Step& s : c.steps) {
+            if (s.size) {
+                uint32_t off = HeapAlloc(s.size);
+                ASSERT_NE(off, 0u) << c.what;
+                blocks[s.name] = {off, s.size};
+            } else {
+                HeapFree(blocks[s.name].first, blocks[s.name].second);
+            }
+        }
+        HeapMeasurements m = HeapRoomMeasure();
+        EXPECT_EQ(m.HeapPtr, c.heapPtr) << c.what;
+        EXPECT_EQ(m.HeapEnd, Arena) << c.what;
+        EXPECT_EQ(m.FreeListBottom, Arena) << c.what;
+        EXPECT_EQ(m.LargestFree, c.largestFree) << c.what;
+        EXPECT_EQ(m.TotalFree, c.totalFree) << c.what;
+    }
+}
+
+TEST(Heap, BestFitReturnsTheFreedOffset) {
+    ASSERT_TRUE(HeapInit(Arena));
+    uint32_t big = HeapAlloc(32), x = HeapAlloc(8), small = HeapAlloc(16), y = HeapAlloc(8);
+    (void)x;
+    (void)y;
+    HeapFree(big, 32);
+    HeapFree(small, 16);
+    EXPECT_EQ(HeapAlloc(16), small);
+    EXPECT_EQ(HeapAlloc(24), big);
+    EXPECT_EQ(HeapAlloc(8), big + 24);
+}
+
+TEST(Heap, RefusesWhatDoesNotFitAndHandsOutEveryByte) {
+    ASSERT_TRUE(HeapInit(Arena));
+    EXPECT_EQ(HeapAlloc(Arena), 0u);
+    EXPECT_EQ(HeapAlloc(0xFFFFFFFFu), 0u);
+    uint32_t all = HeapAlloc(Arena - 16);
+    ASSERT_EQ(all, 16u);
+    EXPECT_EQ(HeapAlloc(1), 0u);
+    EXPECT_EQ(HeapRoomMeasure().TotalFree, 0u);
+    // The whole block is writable memory, up to the last byte of the arena.
+    HeapBase[all] = 1;
+    HeapBase[Arena - 1] = 2;
+    HeapFree(all, Arena - 16);
+    EXPECT_EQ(HeapRoomMeasure().HeapPtr, 16u);
+    EXPECT_EQ(HeapAlloc(8), 16u);
+}
+
+TEST(Heap, FreesOutsideTheUsedAreaChangeNothing) {
+    ASSERT_TRUE(HeapInit(Arena));
+    uint32_t a = HeapAlloc(16), b = HeapAlloc(16);
+    (void)b;
+    HeapFree(a, 16);
+    HeapMeasurements before = HeapRoomMeasure();
+    struct Bad {
+        uint32_t off, size;
+    };
+    const Bad bad[] = {{0, 16},  {8, 8},  {20, 8},  {48, 8},
+                       {40, 16}, {16, 8}, {24, 16}, {32, 0xFFFFFFFFu}};
+    for (const Bad& x : bad) {
+        HeapFree(x.off, x.size);
+        HeapMeasurements m = HeapRoomMeasure();
+        EXPECT_EQ(m.HeapPtr, before.HeapPtr) << x.off << "+" << x.size;
+        EXPECT_EQ(m.TotalFree, before.TotalFree) << x.off << "+" << x.size;
+        EXPECT_EQ(m.LargestFree, before.LargestFree) << x.off << "+" << x.size;
+    }
+}
+
+TEST(Heap, ReinitStartsEmptyWithZeroedMemory) {
+    ASSERT_TRUE(HeapInit(Arena));
+    uint32_t a = HeapAlloc(64);
+    HeapBase[a] = 0xAA;
+    ASSERT_TRUE(HeapInit(2 * Arena));
+    HeapMeasurements m = HeapRoomMeasure();
+    EXPECT_EQ(m.HeapPtr, 16u);
+    EXPECT_EQ(m.HeapEnd, 2 * Arena);
+    EXPECT_EQ(m.LargestFree, 0u);
+    EXPECT_EQ(HeapBase[a], 0);
+}
+
+// Random allocations and frees against a map of which 8-byte units are in use:
+// blocks never overlap, HeapPtr is just above the highest block in use, the
+// freed blocks are exactly the maximal free runs below it, and the totals agree.
+TEST(Heap, RandomTrafficKeepsTheBookkeepingExact) {
+    constexpr uint32_t Size = 64 * 1024;
+    ASSERT_TRUE(HeapInit(Size));
+    std::mt19937 rng(12345);
+    std::vector<bool> used(Size / 8, false);
+    std::vector<std::pair<uint32_t, uint32_t>> live;
+    for (int step = 0; step < 20000; step++) {
+        if (live.empty() || rng() % 100 < 55) {
+            uint32_t size = 1 + rng() % 300;
+            uint32_t off = HeapAlloc(size);
+            if (!off) continue;
+            uint32_t units = (size + 7) / 8;
+            for (uint32_t u = off / 8; u < off / 8 + units; u++) {
+                ASSERT_FALSE(used[u]) << "overlap at " << off << " step " << step;
+                used[u] = true;
+            }
+            live.push_back({off, size});
+        } else {
+            size_t i = rng() % live.size();
+            auto [off, size] = live[i];
+            live[i] = live.back();
+            live.pop_back();
+            HeapFree(off, size);
+            for (uint32_t u = off / 8; u < off / 8 + (size + 7) / 8; u++) used[u] = false;
+        }
+        if (step % 97 != 0) continue;
+        uint32_t top = 2;
+        for (uint32_t u = 2; u < used.size(); u++)
+            if (used[u]) top = u + 1;
+        uint32_t largest = 0, run = 0;
+        uint64_t freeBelow = 0;
+        for (uint32_t u = 2; u < top; u++) {
+            run = used[u] ? 0 : run + 1;
+            if (!used[u]) freeBelow += 8;
+            if (run * 8 > largest) largest = run * 8;
+        }
+        HeapMeasurements m = HeapRoomMeasure();
+        ASSERT_EQ(m.HeapPtr, top * 8) << "step " << step;
+        ASSERT_EQ(m.LargestFree, largest) << "step " << step;
+        ASSERT_EQ(m.TotalFree, uint64_t(Size - top * 8) + freeBelow) << "step " << step;
+    }
+}
+
+}  // namespace
