@@ -12,11 +12,13 @@
 #include "search/search.h"
 #include "files/files.h"
 #include "ui/ui.h"
+#include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/heap.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
+#include "platform/video_internal.h"
 #include "platform/headless/headless.h"
 __attribute__((weak)) ExtStr DefaultExt() { return {}; }
 __attribute__((weak)) void SetDefaultExt(const ExtStr& ext) {}
@@ -27,13 +29,13 @@ __attribute__((weak)) void SetNoSnow(uint8_t v) {}
 __attribute__((weak)) int PelixMain() { return {}; }
 __attribute__((weak)) void StartUp() {}
 __attribute__((weak)) void SetDefaults() {}
-__attribute__((weak)) void CreateFirstWindow() {}
+__attribute__((weak)) bool CreateFirstWindow() { return {}; }
 __attribute__((weak)) void QueueCommandLine() {}
 __attribute__((weak)) void RestoreBreakState() {}
 __attribute__((weak)) void ShutDown() {}
 __attribute__((weak)) void MainLoop() {}
 __attribute__((weak)) void HandleKey() {}
-__attribute__((weak)) void IdleWork() {}
+__attribute__((weak)) bool IdleWork() { return {}; }
 __attribute__((weak)) void DispatchCommand(uint8_t code) {}
 __attribute__((weak)) void KeyboardInit() {}
 __attribute__((weak)) bool PollKeyboard() { return {}; }
@@ -185,6 +187,7 @@ __attribute__((weak)) void AskString(const String& prompt, int width, String& te
 __attribute__((weak)) bool AskYesNo(const String& prompt) { return {}; }
 __attribute__((weak)) int32_t ParseInteger(const String& s) { return {}; }
 __attribute__((weak)) int32_t ReadInteger(const String& prompt, int32_t current) { return {}; }
+__attribute__((weak)) void BackendExit(int code) { std::abort(); }
 __attribute__((weak)) void ConsoleInit() {}
 __attribute__((weak)) bool ConsoleKeyPressed() { return {}; }
 __attribute__((weak)) uint8_t ConsoleReadKey() { return {}; }
@@ -258,6 +261,12 @@ __attribute__((weak)) void DisableInterrupts() {}
 __attribute__((weak)) void EnableInterrupts() {}
 __attribute__((weak)) uint8_t& BiosKeyboardFlags() { static std::remove_cvref_t<uint8_t&> v{}; return v; }
 __attribute__((weak)) void VideoReset(uint8_t mode) {}
+__attribute__((weak)) void VideoSetEga(bool present) {}
+__attribute__((weak)) bool VideoEgaPresent() { return {}; }
+__attribute__((weak)) void VideoSetStatusScript(const std::vector<uint8_t>& values) {}
+__attribute__((weak)) uint64_t VideoStatusPortReads() { return {}; }
+__attribute__((weak)) uint16_t VideoDisplayedSegment() { return {}; }
+__attribute__((weak)) const uint8_t* VideoDisplayedCells() { return {}; }
 __attribute__((weak)) void HeadlessReset(const HeadlessOptions& options ) {}
 __attribute__((weak)) const std::string& HeadlessStartDir() { static std::remove_cvref_t<const std::string&> v{}; return v; }
 __attribute__((weak)) void HeadlessType(const std::string& bytes) {}

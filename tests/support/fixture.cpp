@@ -1,17 +1,54 @@
 // tests/support/fixture.cpp
 #include "support/fixture.h"
 
+#include <array>
 #include <cstring>
 
 #include "display/display.h"
+#include "input/input.h"
 #include "main/main.h"
 #include "platform/runtime.h"
 
-void StartViewer(const ViewerOptions& options) {
+// Weak, so that the tests link while the keyboard area is not yet built.
+__attribute__((weak)) extern volatile uint8_t KeyboardArea[KeyboardAreaSize];
+
+namespace {
+// Taken during static initialisation, before any test runs: the areas are
+// constant-initialised data, so this is what the executable ships.
+struct AreaSnapshot {
+    bool HasKeyboard = false;
+    std::array<uint8_t, KeyboardAreaSize> Keyboard{};
+    std::array<uint8_t, MainAreaSize> Main{};
+    std::array<uint8_t, ScreenAreaSize> Screen{};
+    AreaSnapshot() {
+        volatile uint8_t* volatile kb = KeyboardArea;
+        HasKeyboard = kb != nullptr;
+        for (int i = 0; HasKeyboard && i < KeyboardAreaSize; i++) Keyboard[size_t(i)] = kb[i];
+        for (int i = 0; i < MainAreaSize; i++) Main[size_t(i)] = MainArea[i];
+        for (int i = 0; i < ScreenAreaSize; i++) Screen[size_t(i)] = ScreenArea[i];
+    }
+};
+const AreaSnapshot ShippedAreas;
+}  // namespace
+
+void RestoreInstallationAreas() {
+    volatile uint8_t* volatile kb = KeyboardArea;
+    for (int i = 0; ShippedAreas.HasKeyboard && i < KeyboardAreaSize; i++)
+        kb[i] = ShippedAreas.Keyboard[size_t(i)];
+    for (int i = 0; i < MainAreaSize; i++) MainArea[i] = ShippedAreas.Main[size_t(i)];
+    for (int i = 0; i < ScreenAreaSize; i++) ScreenArea[i] = ShippedAreas.Screen[size_t(i)];
+}
+
+void ResetMachine(const ViewerOptions& options) {
     HeadlessReset(options.Machine);
+    RestoreInstallationAreas();
     std::vector<const char*> argv;
     for (const std::string& a : options.Args) argv.push_back(a.c_str());
     RuntimeSetParams(int(argv.size()), argv.data());
+}
+
+void StartViewer(const ViewerOptions& options) {
+    ResetMachine(options);
     StartUp();
     if (options.FirstWindow) CreateFirstWindow();
     if (options.QueueArgs) QueueCommandLine();
@@ -24,8 +61,8 @@ HeadlessEnd RunKeys(const std::string& keys) {
 
 void SettleScreen() {
     HeadlessRun([] {
-        for (int i = 0; i < 1000 && (RedrawPending || CursorPending); i++) IdleWork();
-        IdleWork();
+        for (int i = 0; i < 1000; i++)
+            if (IdleWork()) break;
     });
 }
 
@@ -77,7 +114,9 @@ LinePtr LineAt(WindowPtr w, int n) {
     return l;
 }
 
-std::string ScreenRow(int row) { return HeadlessRowText(row); }
+std::string ScreenRow(int row) {
+    return HeadlessRowText(row);
+}
 
 std::string ScreenAttrs(int row) {
     std::string a(80, '\0');

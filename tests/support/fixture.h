@@ -17,22 +17,35 @@ struct ViewerOptions {
 };
 
 // HeadlessReset, the parameters, StartUp (steps 1-11), then optionally
-// CreateFirstWindow and QueueCommandLine. Every global starts afresh.
+// CreateFirstWindow and QueueCommandLine. Every global starts afresh, and the
+// installation areas get back the bytes they had when the process started.
 void StartViewer(const ViewerOptions& options = ViewerOptions());
+// HeadlessReset, the installation areas as shipped, and the parameters: what
+// StartViewer does before StartUp, for tests that run the start-up themselves.
+void ResetMachine(const ViewerOptions& options = ViewerOptions());
+// The three installation areas (keyboard, main, screen) as at process start;
+// undoes a test's in-memory patches.
+void RestoreInstallationAreas();
 // Type the keys and run the main loop until it waits for a key that never comes
 // (or ends). Returns how it ended.
 HeadlessEnd RunKeys(const std::string& keys);
-// Run IdleWork passes until nothing is left to do (the screen is complete).
+// Run IdleWork passes until one runs to its end with nothing left to do (the
+// screen is complete).
 void SettleScreen();
 
 // Keys as the BIOS delivers them.
-inline std::string Ctrl(char c) { return std::string(1, char(c & 0x1F)); }
-inline std::string Ext(uint8_t scan) { return std::string(1, '\0') + char(scan); }
+inline std::string Ctrl(char c) {
+    return std::string(1, char(c & 0x1F));
+}
+inline std::string Ext(uint8_t scan) {
+    return std::string(1, '\0') + char(scan);
+}
 namespace Keys {
 inline const std::string Esc = "\x1b", Enter = "\r";
 inline const std::string Left = Ext(0x4B), Right = Ext(0x4D), Up = Ext(0x48), Down = Ext(0x50);
 inline const std::string PgUp = Ext(0x49), PgDn = Ext(0x51), Home = Ext(0x47), End = Ext(0x4F);
-inline const std::string Ins = Ext(0x52), Del = Ext(0x53), CtrlLeft = Ext(0x73), CtrlRight = Ext(0x74);
+inline const std::string Ins = Ext(0x52), Del = Ext(0x53), CtrlLeft = Ext(0x73),
+                         CtrlRight = Ext(0x74);
 inline const std::string CtrlHome = Ext(0x77), CtrlEnd = Ext(0x75), CtrlPgUp = Ext(0x84),
                          CtrlPgDn = Ext(0x76);
 inline const std::string F1 = Ext(0x3B), F2 = Ext(0x3C), F6 = Ext(0x40), F7 = Ext(0x41),
@@ -52,6 +65,6 @@ std::string ScreenAttrs(int row);  // 80 bytes of attributes
 
 // A fixture that starts the viewer fresh for every test.
 class ViewerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { StartViewer(); }
 };

@@ -1,0 +1,72 @@
+// main/main_loop.cpp: the one loop of the program. Each turn handles one
+// keystroke byte or, when none is waiting, does one pass of idle work; the loop
+// sleeps in the console once a pass has left nothing to do.
+#include "display/display.h"
+#include "input/input.h"
+#include "main/main.h"
+#include "platform/console.h"
+#include "text/text_store.h"
+
+static constexpr int MaxSequenceKeys = 4;  // the room in KeySeq
+
+// Runs until a command sets ExitRequested; that command always finishes first.
+void MainLoop() {
+    ExitRequested = false;
+    do {
+        if (PollKeyboard()) {
+            HandleKey();
+        } else if (IdleWork() && TypeaheadEmpty()) {
+            // A further pass would repeat the same work: sleep until a key comes.
+            // (A recount that gave way has already moved the key into the ring.)
+            ConsoleIdle(-1);
+        }
+    } while (!ExitRequested);
+}
+
+// One keystroke byte: printable bytes outside a sequence do nothing; every
+// other byte starts or continues a key sequence.
+void HandleKey() {
+    uint8_t k = GetKey();
+    if (KeySeqLen == 0 && k >= 0x20 && k != 0x7F) return;
+    if (KeySeqLen >= MaxSequenceKeys) {
+        // Only a patched table can lead here; such a sequence matches nothing.
+        CancelKeySequence();
+        return;
+    }
+    KeySeqLen++;
+    // Keys after the first are folded, except the scan code after a 0.
+    if (KeySeqLen > 1 && KeySeq[KeySeqLen - 1] != 0) k = MapSequenceKey(k);
+    KeySeq[KeySeqLen] = k;
+    uint8_t code = 0;
+    switch (MatchKeySequence(KeySeqLen, &code)) {
+        case KeyMatch::Complete:
+            DispatchCommand(code);
+            break;
+        case KeyMatch::None:
+            CancelKeySequence();
+            break;
+        case KeyMatch::Prefix:
+            // A longer binding cannot be typed: there is no room for its keys.
+            if (KeySeqLen >= MaxSequenceKeys) {
+                CancelKeySequence();
+            } else {
+                ShowKeySequence();
+            }
+            break;
+    }
+}
+
+// One pass of the idle tasks; returns early as soon as a key is waiting. True
+// when the pass ran to its end and neither a redraw nor the cursor is pending.
+bool IdleWork() {
+    KeepColumnsVisible();
+    if (CursorPending) PlaceCursor();
+    if (RedrawPending) RedrawScreen();
+    if (KeyWaiting()) return false;
+    MarkBlockLines();
+    if (KeyWaiting()) return false;
+    if (RedrawPending) RedrawScreen();
+    if (KeyWaiting()) return false;
+    RecountAllWindows();
+    return !RedrawPending && !CursorPending;
+}
