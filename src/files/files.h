@@ -7,12 +7,12 @@
 #include "text/text_store.h"
 
 constexpr int IoBufferSize = 4096;
-constexpr int MaxLoadedLine = 998;      // longer lines are cut into pieces of this size
+constexpr int MaxLoadedLine = 998;          // longer lines are cut into pieces of this size
 extern uint8_t IoBuffer[IoBufferSize + 1];  // positions 1..4096; reader, writers and search
-extern NameStr LastOpenName;            // empty: initial value of the open prompt
-extern NameStr LastBlockName;           // empty: initial value of the block-write prompt
-extern bool CritErrorSeen;              // false: the critical-error handler ran
-extern uint8_t CritErrorCode;           // 0: the code DOS passed to it
+extern NameStr LastOpenName;                // empty: initial value of the open prompt
+extern NameStr LastBlockName;               // empty: initial value of the block-write prompt
+extern bool CritErrorSeen;                  // false: the critical-error handler ran
+extern uint8_t CritErrorCode;               // 0: the code DOS passed to it
 
 // ---- DOS errors (dos_errors.cpp) ---------------------------------------------------
 uint8_t CritErrorHandler(uint8_t code);  // the 24h handler: records, answers "ignore"
@@ -23,6 +23,17 @@ bool ReadBlockChecked(FileRec& f, uint8_t* buf, uint16_t count, uint16_t& got); 
 void WriteBlockChecked(FileRec& f, const uint8_t* buf, uint16_t count);  // error 240 when short
 bool IsDevice(const NameStr& name);
 bool FileExists(const NameStr& name);
+inline void AssignName(FileRec& f, const NameStr& name) {
+    Assign(f, name.Ch, name.Len);
+}
+// Open an existing file for reading only, so that a read-only file can be viewed;
+// the I/O result is left for the caller's status check. FileMode is kept.
+inline void ResetForReading(FileRec& f) {
+    uint8_t mode = FileMode;
+    FileMode = 0;
+    Reset(f);
+    FileMode = mode;
+}
 
 // ---- names and directories (names.cpp) -----------------------------------------------
 NameStr AskFileName(const String& prompt, const ExtStr& ext, bool addExt, NameStr& last);

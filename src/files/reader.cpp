@@ -1,0 +1,294 @@
+// files/reader.cpp: the open command and the reader that turns a text file into
+// lines.
+//
+// The file is read in blocks of IoBufferSize bytes into IoBuffer[1..4096]. Lines
+// end at CR LF, the first ^Z ends the text, and a line longer than
+// MaxLoadedLine is stored as several lines. A line still unfinished when fewer
+// than 1000 positions of the block remain moves to the front of the buffer and
+// the next block is appended behind it, so a line or a CR LF that crosses a
+// block boundary is found whole. Each line is copied once, straight from the
+// buffer into its exactly sized line buffer.
+#include <cstring>
+
+#include "display/display.h"
+#include "files/files.h"
+#include "input/input.h"
+#include "main/main.h"
+#include "platform/dos.h"
+#include "ui/ui.h"
+
+constexpr int MaxFiles = 6;
+constexpr int MsgOpenPrompt = 320;
+constexpr int MsgNewFile = 301;
+constexpr int MsgReading = 325;
+constexpr int ErrTooManyWindows = 127;
+constexpr int ErrDevice = 34;
+constexpr int ErrAccessDenied = 5;
+constexpr int ErrCritical = 128;
+constexpr int ErrNoMemory = 35;
+constexpr uint16_t NormalReserve = 4000;
+constexpr uint16_t ReadingReserve = 5998;
+constexpr int NewFilePauseMs = 1500;
+constexpr int LineRecBytes = 16;
+constexpr uint8_t CR = 0x0D, LF = 0x0A, CtrlZ = 0x1A;
+// From this position on, fewer than 1000 positions of the buffer remain: an
+// unfinished line there is carried into the next block.
+constexpr int CarryFrom = IoBufferSize - MaxLineChars;
+
+static bool IsNoName(const NameStr& name) {
+    return name == "NONAME";
+}
+
+void OpenFileCommand() {
+    if (OpenFileCount >= MaxFiles) {
+        ShowError(ErrTooManyWindows);
+        return;
+    }
+    uint8_t k = 0;
+    if (OpenFileCount > 0) {
+        k = ChooseWindowToSplit();
+        SplitWindow(k);
+        if (CommandFailed) return;
+        SelectWindow(uint8_t(k + 1));
+    }
+    NameStr name = AskFileName(MessageText(MsgOpenPrompt), DefaultExt(), true, LastOpenName);
+    OpenFile(name);
+    if (!CommandFailed) {
+        OpenFileCount++;
+    } else if (OpenFileCount > 0) {
+        SelectWindow(k);
+        CloseWindow(uint8_t(k + 1));
+    } else {
+        // The first file could not be opened: the program ends.
+        ExitRequested = true;
+    }
+}
+
+// A name that does not exist yet gives an empty text under that name, after a
+// test that the file could be created (nothing is left on the disk). Failure
+// shows as CommandFailed (errors 34, 128, 5, or those of the reader).
+void OpenFile(const NameStr& name) {
+    if (CommandAborted) {
+        CommandFailed = true;
+        return;
+    }
+    NameStr n = name;
+    if (n.Empty()) {
+        n.Set("NONAME");
+    } else if (IsDevice(n)) {
+        ShowError(ErrDevice);
+        return;
+    }
+    if (!ShareOpenText(n)) {
+        FileRec f;
+        AssignName(f, n);
+        uint16_t s = 1;
+        if (!IsNoName(n)) {
+            ResetForReading(f);
+            s = IoStatus();
+            if (s >> 8) {
+                ShowError(ErrCritical);
+                return;
+            }
+        }
+        CurrentWindow->FileName = n;
+        if (s != 0) {
+            if (!IsNoName(n)) {
+                // Only a name that is not there may be created and deleted
+                // again: a file that exists but cannot be opened must not be
+                // truncated by the test.
+                if (s != DosFileNotFound && s != DosPathNotFound) {
+                    ShowError(ErrAccessDenied);
+                    return;
+                }
+                Rewrite(f);
+                if (IoStatus() != 0) {
+                    ShowError(ErrAccessDenied);
+                    return;
+                }
+                Close(f);
+                Erase(f);
+                IoStatus();
+            }
+            ShowMessage(MessageText(MsgNewFile));
+            InterruptOK = false;
+            RedrawScreen();
+            RedrawAndPause(NewFilePauseMs);
+        } else {
+            InterruptOK = false;
+            RedrawScreen();
+            Close(f);
+            IoStatus();
+            ReadFileIntoText(n);
+        }
+    }
+    ClearMessageLine();
+    RedrawPending = true;
+    CursorPending = true;
+}
+
+// A file that another window shows is never read twice: the current window
+// takes that window's text. True when it did.
+bool ShareOpenText(const NameStr& name) {
+    if (IsNoName(name) || OpenFileCount == 0) return false;
+    WindowPtr source;
+    for (WindowPtr v = CurrentWindow->Next; v && v != CurrentWindow; v = v->Next)
+        if (v->FileName == name) {
+            source = v;
+            break;
+        }
+    if (!source) return false;
+    WindowPtr w = CurrentWindow;
+    if (!TextShared(w)) FreeText(w);
+    w->TextId = source->TextId;
+    w->FileName = source->FileName;
+    w->LeftCol = source->LeftCol;
+    w->TopLine = source->TopLine;
+    w->CurLine = source->TopLine;
+    w->CursorRow = 1;
+    w->CursorCol = 1;
+    return true;
+}
+
+// Fill IoBuffer from position from + 1 up to the end of the block; the block is
+// short only at the end of the file. True on failure (the error was shown).
+static bool FillBlock(FileRec& f, int from, int& got) {
+    got = 0;
+    while (from + got < IoBufferSize) {
+        uint16_t n = 0;
+        if (ReadBlockChecked(f, &IoBuffer[from + got + 1], uint16_t(IoBufferSize - from - got), n))
+            return true;
+        if (n == 0) break;
+        got += n;
+    }
+    return false;
+}
+
+// Position of the first CR LF whose CR lies in i..last and whose LF lies at
+// or before n; 0 if none.
+static int FindLineEnd(int i, int last, int n) {
+    if (last > n - 1) last = n - 1;
+    while (i <= last) {
+        const void* p = std::memchr(&IoBuffer[i], CR, size_t(last - i + 1));
+        if (!p) return 0;
+        int j = int(static_cast<const uint8_t*>(p) - IoBuffer);
+        if (IoBuffer[j + 1] == LF) return j;
+        i = j + 1;
+    }
+    return 0;
+}
+
+// The loop of the reader: stops at the end of the text, the abort key, a read
+// error or when line memory runs short.
+static void ReadLines(FileRec& f) {
+    int kept = 0;
+    bool exhausted = false;
+    for (;;) {
+        PollKeyboard();
+        if (CommandAborted) return;
+        int n = kept;
+        if (!exhausted) {
+            int got = 0;
+            if (FillBlock(f, kept, got)) return;
+            n = kept + got;
+            if (got > 0) {
+                const void* z = std::memchr(&IoBuffer[kept + 1], CtrlZ, size_t(got));
+                if (z) {
+                    n = int(static_cast<const uint8_t*>(z) - IoBuffer) - 1;
+                    exhausted = true;
+                }
+            }
+        }
+        if (n <= 0) return;
+        kept = 0;
+        int i = 1;
+        while (i <= n) {
+            // A CR LF further than MaxLoadedLine away cannot end this piece.
+            int j = FindLineEnd(i, i + MaxLoadedLine, n);
+            int len, next;
+            if (!j && i >= CarryFrom) {
+                kept = n - i + 1;
+                std::memmove(&IoBuffer[1], &IoBuffer[i], size_t(kept));
+                break;
+            }
+            if (j && j - i <= MaxLoadedLine) {
+                len = j - i;
+                next = j + 2;
+            } else {
+                len = n - i + 1 < MaxLoadedLine ? n - i + 1 : MaxLoadedLine;
+                next = i + len;
+            }
+            if (!StoreLoadedLine(len + 1)) return;
+            uint8_t* t = CurrentWindow->CurLine->Text.Raw();
+            t[0] = BlankChar;
+            std::memcpy(t + 1, &IoBuffer[i], size_t(len));
+            t[len + 1] = BlankChar;
+            i = next;
+        }
+    }
+}
+
+// The file's lines go in at the cursor of the current window: the line there
+// is opened, the file's lines are linked in behind its first half, and the
+// first of them is joined back onto it.
+void ReadFileIntoText(const NameStr& name) {
+    if (CommandAborted || name.Empty()) return;
+    ShowMessage(MessageText(MsgReading));
+    FileRec f;
+    AssignName(f, name);
+    ResetForReading(f);
+    if (ReportIoStatus()) return;
+    HeapReserve = ReadingReserve;
+    OpenLineAtCursor();
+    if (CommandFailed) {
+        HeapReserve = NormalReserve;
+        Close(f);
+        IoStatus();
+        return;
+    }
+    WindowPtr w = CurrentWindow;
+    LinePtr top = w->TopLine, cur = w->CurLine;
+    int16_t col = w->CursorCol;
+    ExactLineSize = true;
+    w->LineNo = 1;
+    ReadLines(f);
+    Close(f);
+    IoStatus();
+    HeapReserve = NormalReserve;
+    if (w->CurLine != cur) {
+        w->TopLine = top;
+        w->CurLine = cur;
+        w->CursorCol = col;
+        JoinAtCursor();
+    }
+    ExactLineSize = false;
+    SyncAllWindows();
+    RedrawPending = true;
+    ClearMessageLine();
+}
+
+// A line record of count positions (exactly sized while reading), linked after
+// the current line and made the current line. False after error 35, which
+// leaves CommandFailed clear: the lines read so far are kept.
+bool StoreLoadedLine(int count) {
+    uint16_t size = RoundCapacity(count);
+    uint32_t rec = 0, buf = 0;
+    if (HeapRoom(uint32_t(size) + LineRecBytes, HeapReserve)) {
+        rec = HeapAlloc(LineRecBytes);
+        if (rec) buf = HeapAlloc(size);
+    }
+    if (!buf) {
+        if (rec) HeapFree(rec, LineRecBytes);
+        ShowError(ErrNoMemory);
+        CommandFailed = false;
+        return false;
+    }
+    LinePtr l = FarAt<LineRec>(rec);
+    l->Text = FarAt<uint8_t>(buf);
+    l->Capacity = int16_t(size - 1);
+    l->Flags = 0;
+    WindowPtr w = CurrentWindow;
+    LinkAfter(w->CurLine, l);
+    w->CurLine = l;
+    return true;
+}

@@ -1,0 +1,211 @@
+// files/writer.cpp: writing the whole text or the block to a file, the .BAK
+// copy of an overwritten target, and closing windows.
+//
+// Output is gathered in IoBuffer[1..4096]: before a line's characters are
+// added, the gathered bytes are written out if the line would take them past
+// 4094, so a CR LF always fits after it. Lines are joined by CR LF, written
+// without trailing blanks, and a file (not a device) ends with one ^Z.
+#include <cstring>
+
+#include "files/files.h"
+#include "input/input.h"
+#include "main/main.h"
+#include "ui/ui.h"
+
+constexpr int MsgWriteTextPrompt = 386;
+constexpr int MsgWriteBlockPrompt = 310;
+constexpr int MsgOverwrite = 319;
+constexpr int ErrNoBlock = 26;
+constexpr int ErrOldBackup = 103;
+constexpr int ErrBackup = 104;
+constexpr int GatherLimit = IoBufferSize - 2;
+constexpr uint8_t CR = 0x0D, LF = 0x0A, CtrlZ = 0x1A;
+
+// One write: the file and the number of bytes gathered in IoBuffer.
+struct Output {
+    FileRec File;
+    int Used;
+};
+
+// Write the gathered bytes; failure shows as CommandFailed.
+static void Flush(Output& out) {
+    if (out.Used > 0) WriteBlockChecked(out.File, &IoBuffer[1], uint16_t(out.Used));
+    out.Used = 0;
+}
+
+// Make room for count more bytes plus a CR LF. False when a write failed.
+static bool Room(Output& out, int count) {
+    if (out.Used + count > GatherLimit) Flush(out);
+    return !CommandFailed;
+}
+
+static void AddLineEnd(Output& out) {
+    IoBuffer[out.Used + 1] = CR;
+    IoBuffer[out.Used + 2] = LF;
+    out.Used += 2;
+}
+
+// The last block and, for a file, the ^Z; then close and check.
+static void Finish(Output& out, bool complete, bool device) {
+    // A block walk that ran off the end of the text may have filled the buffer.
+    if (complete && !device && out.Used == IoBufferSize) Flush(out);
+    if (complete && !CommandFailed) {
+        if (!device) IoBuffer[++out.Used] = CtrlZ;
+        Flush(out);
+    }
+    Close(out.File);
+    ReportIoStatus();
+}
+
+// The name with its extension replaced by BAK (or BAK added). False when that
+// name does not fit in a name: cut, it would name some other file.
+static bool BackupName(const NameStr& name, NameStr& bak) {
+    int d = 0;
+    int keep = HasExtension(name, &d) ? d : name.Len + 1;
+    bak = name;
+    bak.SetLength(keep - 1);
+    if (keep + 3 > int(sizeof bak.Ch)) return false;
+    bak.Append('.');
+    bak.Append("BAK");
+    return true;
+}
+
+// Asks before replacing an existing file; on success every window on the
+// text takes the new name.
+void WriteTextAsCommand() {
+    NameStr last;
+    last.Clear();
+    NameStr name = AskFileName(MessageText(MsgWriteTextPrompt), DefaultExt(), true, last);
+    if (CommandAborted || name.Empty()) return;
+    if (FileExists(name) && !AskYesNo(MessageText(MsgOverwrite))) return;
+    WriteText(name);
+    if (CommandFailed) return;
+    int16_t id = CurrentWindow->TextId;
+    WindowPtr v = FirstWindow;
+    do {
+        if (v->TextId == id) v->FileName = name;
+        v = v->Next;
+    } while (v && v != FirstWindow);
+}
+
+// An existing target is first renamed to its backup name. A write stopped by
+// the abort key or an error leaves the file without its last block and ^Z.
+void WriteText(const NameStr& name) {
+    AbortEnabled = true;
+    ShowWorking();
+    if (FileExists(name)) {
+        MakeBackup(name);
+        if (CommandFailed) return;
+    }
+    bool device = IsDevice(name);
+    Output out;
+    AssignName(out.File, name);
+    out.Used = 0;
+    Rewrite(out.File);
+    if (ReportIoStatus()) return;
+    LinePtr line = FirstLineOf(CurrentWindow);
+    while (line) {
+        PollKeyboard();
+        if (CommandAborted) break;
+        int len = LineLength(line);
+        if (!Room(out, len)) break;
+        std::memcpy(&IoBuffer[out.Used + 1], &line->Text[1], size_t(len));
+        out.Used += len;
+        line = line->Next;
+        if (line) AddLineEnd(out);
+    }
+    Finish(out, !line && !CommandFailed && !CommandAborted, device);
+}
+
+// The backup is a rename. A target that is its own backup name (extension
+// BAK) gets no backup: deleting the old backup would delete the target.
+// Errors 103 (old backup not deleted) and 104 (rename failed, or no backup
+// name fits).
+void MakeBackup(const NameStr& name) {
+    NameStr bak;
+    if (!BackupName(name, bak)) {
+        ShowError(ErrBackup);
+        return;
+    }
+    if (bak == name) return;
+    if (FileExists(bak)) {
+        FileRec b;
+        AssignName(b, bak);
+        Erase(b);
+        if (IoStatus() != 0) {
+            ShowError(ErrOldBackup);
+            return;
+        }
+    }
+    FileRec f;
+    AssignName(f, name);
+    RenameFile(f, bak.Ch, bak.Len);
+    if (IoStatus() != 0) ShowError(ErrBackup);
+}
+
+// No backup, and the text keeps its name.
+void WriteBlockCommand() {
+    if (NoBlock()) {
+        ShowError(ErrNoBlock);
+        return;
+    }
+    NameStr name = AskFileName(MessageText(MsgWriteBlockPrompt), DefaultExt(), true, LastBlockName);
+    if (CommandAborted || name.Empty()) return;
+    if (FileExists(name) && !AskYesNo(MessageText(MsgOverwrite))) return;
+    WriteBlock(name);
+}
+
+// The first line from BlockBegin.Col, the lines between whole, the last line
+// up to the column before BlockEnd.Col, padded with blanks where the line is
+// shorter. A walk that reaches the end of the text writes every line.
+void WriteBlock(const NameStr& name) {
+    ShowWorking();
+    bool device = IsDevice(name);
+    Output out;
+    AssignName(out.File, name);
+    out.Used = 0;
+    Rewrite(out.File);
+    if (ReportIoStatus()) return;
+    LinePtr line = BlockBegin.Line;
+    while (line) {
+        PollKeyboard();
+        if (CommandAborted) break;
+        int from = line == BlockBegin.Line ? BlockBegin.Col : 1;
+        int to = line == BlockEnd.Line ? BlockEnd.Col - 1 : LineLength(line);
+        if (from < 1) from = 1;
+        if (to > MaxLineChars) to = MaxLineChars;
+        int count = to - from + 1;
+        if (!Room(out, count)) break;
+        if (count > 0) {
+            uint8_t* dst = &IoBuffer[out.Used + 1];
+            int stored = line->Capacity - from + 1;
+            if (stored > count) stored = count;
+            if (stored > 0)
+                std::memcpy(dst, &line->Text[from], size_t(stored));
+            else
+                stored = 0;
+            std::memset(dst + stored, BlankChar, size_t(count - stored));
+            out.Used += count;
+        }
+        if (line == BlockEnd.Line) {
+            line = LinePtr();
+            break;
+        }
+        line = line->Next;
+        AddLineEnd(out);
+    }
+    Finish(out, !line && !CommandFailed && !CommandAborted, device);
+}
+
+// Closing the last window ends the program; otherwise the window above (for
+// the top window, the bottom one) becomes current.
+void CloseWindowCommand() {
+    ShowWorking();
+    if (OpenFileCount <= 1) {
+        ExitRequested = true;
+        return;
+    }
+    CurrentWindow = CurrentWindow->Prev;
+    CloseWindow(uint8_t(CurrentWindowNumber() + 1));
+    OpenFileCount--;
+}
