@@ -40,6 +40,15 @@ static void RemoveFree(std::map<uint32_t, uint32_t>::iterator it) {
     FreeByOffset.erase(it);
 }
 
+// Give the freed block at it the new size (larger than before).
+static void Resize(std::map<uint32_t, uint32_t>::iterator it, uint32_t size) {
+    auto bySize = FreeBySize.extract({it->second, it->first});
+    bySize.value() = {size, it->first};
+    FreeBySize.insert(std::move(bySize));
+    FreeBytes += size - it->second;
+    it->second = size;
+}
+
 bool HeapInit(uint32_t arenaBytes) {
     if (HeapBase) munmap(HeapBase, ArenaBytes);
     HeapBase = nullptr;
@@ -67,8 +76,23 @@ uint32_t HeapAlloc(uint32_t size) {
     auto fit = FreeBySize.lower_bound({size, 0});
     if (fit != FreeBySize.end()) {
         uint32_t off = fit->second, have = fit->first;
-        RemoveFree(FreeByOffset.find(off));
-        if (have > size) AddFree(off + size, have - size);
+        auto at = FreeByOffset.find(off);
+        if (have == size) {
+            FreeBySize.erase(fit);
+            FreeByOffset.erase(at);
+        } else {
+            // The rest stays free where it lies: move both index nodes instead
+            // of making new ones.
+            auto bySize = FreeBySize.extract(fit);
+            bySize.value() = {have - size, off + size};
+            FreeBySize.insert(std::move(bySize));
+            auto hint = std::next(at);
+            auto byOffset = FreeByOffset.extract(at);
+            byOffset.key() = off + size;
+            byOffset.mapped() = have - size;
+            FreeByOffset.insert(hint, std::move(byOffset));
+        }
+        FreeBytes -= size;
         return off;
     }
     if (HeapEnd - HeapPtr < size) return 0;
@@ -91,19 +115,35 @@ void HeapFree(uint32_t offset, uint32_t size) {
     auto prev = next == FreeByOffset.begin() ? FreeByOffset.end() : std::prev(next);
     if (prev != FreeByOffset.end() && prev->first + prev->second > offset) return;
 
-    uint32_t start = offset, end = offset + size;
-    if (prev != FreeByOffset.end() && prev->first + prev->second == start) {
-        start = prev->first;
-        RemoveFree(prev);
-    }
-    if (next != FreeByOffset.end() && next->first == end) {
-        end = next->first + next->second;
-        RemoveFree(next);
-    }
-    if (end == HeapPtr)
+    bool joinPrev = prev != FreeByOffset.end() && prev->first + prev->second == offset;
+    bool joinNext = next != FreeByOffset.end() && next->first == offset + size;
+    uint32_t start = joinPrev ? prev->first : offset;
+    uint32_t end = joinNext ? next->first + next->second : offset + size;
+    if (end == HeapPtr) {
+        // Touching the contiguous area: everything from start up becomes part of it.
+        if (joinPrev) RemoveFree(prev);
+        if (joinNext) RemoveFree(next);
         HeapPtr = start;
-    else
+        return;
+    }
+    if (joinPrev) {
+        // Grow the block below in place; its offset key stays.
+        if (joinNext) RemoveFree(next);
+        Resize(prev, end - start);
+    } else if (joinNext) {
+        // The block above now starts lower: re-key its nodes.
+        auto bySize = FreeBySize.extract({next->second, next->first});
+        bySize.value() = {end - start, start};
+        FreeBySize.insert(std::move(bySize));
+        auto hint = std::next(next);
+        auto byOffset = FreeByOffset.extract(next);
+        byOffset.key() = start;
+        byOffset.mapped() = end - start;
+        FreeByOffset.insert(hint, std::move(byOffset));
+        FreeBytes += size;
+    } else {
         AddFree(start, end - start);
+    }
 }
 
 HeapMeasurements HeapRoomMeasure() {
