@@ -22,7 +22,10 @@ enum : uint8_t {
     DosTooManyFiles = 4,
     DosAccessDenied = 5,
     DosInvalidHandle = 6,
+    DosInvalidAccess = 12,
     DosInvalidDrive = 15,
+    DosNotSameDevice = 17,
+    DosNotReady = 21,
     DosReadFault = 30,
     DosWriteFault = 29,
 };
@@ -54,7 +57,9 @@ void DosSetBreakState(uint8_t on);        // 33h AL=1
 // Interrupt vectors: only 24h (critical error) is served. The handler gets the
 // critical-error code (low byte of DI: 0 write-protected, 2 drive not ready, ...)
 // and returns the action in AL (0 = ignore). Conditions DOS treats as critical
-// call it before the failing service returns.
+// call it before the failing service returns; whatever the action, the service
+// then fails: with DosAccessDenied for code 0, else with DosReadFault (read),
+// DosWriteFault (write) or DosNotReady (any other call).
 using CritErrorVector = uint8_t (*)(uint8_t code);
 void DosSetVector(uint8_t number, CritErrorVector handler);  // 25h
 CritErrorVector DosGetVector(uint8_t number);                // 35h
@@ -64,16 +69,19 @@ CritErrorVector DosGetVector(uint8_t number);                // 35h
 // relative to D:\ when it lies below the start directory, else C:\...; each
 // component given its short (normalised) form.
 std::string DosNameOfHostPath(const char* hostPath);
-// The host path a DOS name resolves to (empty on an invalid drive); for tests
-// and the run time.
+// The host path a DOS name resolves to: the matching entry, or the one a
+// create would make (a device: where it lies as a name). Empty when the name
+// does not resolve (invalid drive, missing directory, wildcard). For tests and
+// the run time.
 std::string DosHostPathOf(const char* dosName);
 // The normalised short form of one name component ("longfilename.text" -> "LONGFILE.TEX").
 std::string DosShortName(const std::string& component);
 
 // Fault injection, for tests: the nth next call (1 = the very next) of a kind
 // fails with the DOS error given, raises a critical error with the code given
-// (the 24h handler is called, then the call fails with DosAccessDenied unless
-// the handler's action says otherwise), or writes only `bytes` bytes.
+// (the 24h handler is called, then the call fails as above), or writes only
+// `bytes` bytes. An injected failure does nothing else, except that a failing
+// close still releases its handle.
 enum class DosCall : uint8_t { Open, Create, Read, Write, Close, Delete, Rename, ChangeDir, SelectDrive };
 void DosFailNext(DosCall kind, int nth, uint8_t error);
 void DosCriticalNext(DosCall kind, int nth, uint8_t code);

@@ -1,0 +1,74 @@
+// platform/dos_internal.h: what the DOS service files share: the drive table,
+// name resolution, the critical-error path and fault injection. Not for the
+// viewer.
+//
+// A drive's current directory is kept as the host names of its components
+// below the drive's root, so relative names reach exactly the directory that
+// was changed to, even where two host names shorten alike.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+
+constexpr int DriveLetters = 26;
+constexpr int MaxDosPath = 64;  // characters of a current directory in DOS form
+
+struct DriveRec {
+    bool Mapped;                   // the letter names a drive
+    std::string Root;              // host directory of the drive's root, no trailing '/'
+    std::vector<std::string> Cur;  // current directory: host names below Root
+};
+
+extern DriveRec Drives[DriveLetters];  // 0 = A:
+extern uint8_t CurrentDrive;           // 0 = A:
+
+// The reserved names and the device each one stands for.
+enum class DeviceKind : uint8_t { None, Nul, Con, NotReady };
+
+// What a DOS name resolved to. With Error 0 the directory part exists; then
+// either Self (the name is that directory), Device, or Last: the host entry
+// that matched (Exists) or the name a create would give it.
+struct ResolvedName {
+    uint8_t Error = 0;
+    uint8_t Drive = 0;
+    std::vector<std::string> Dir;  // host names below the drive's root
+    std::string Last;
+    bool Exists = false;
+    bool Self = false;
+    DeviceKind Device = DeviceKind::None;
+};
+
+// Resolve a DOS file name: each directory component must match a directory
+// (3 otherwise, 15 for a bad drive); the last component is then matched. A
+// wildcard in the last component gives Error 2.
+ResolvedName DosResolve(const char* name);
+// Resolve a DOS directory name: every component, the last included, must
+// match a directory (3 otherwise).
+ResolvedName DosResolveDir(const char* name);
+// The host path of components below a drive's root.
+std::string DosHostPath(uint8_t drive, const std::vector<std::string>& comps);
+std::string DosHostPathOfResolved(const ResolvedName& r);
+// The DOS form of a directory ("SUB\INNER", "" at the root).
+std::string DosDirForm(const std::vector<std::string>& comps);
+// A path made absolute against the host's cwd and cleaned of ".", ".." and
+// repeated slashes, textually; "/" for the root.
+std::string DosCleanHostPath(const char* path);
+
+// The critical-error path: call the 24h handler with code, and return the
+// code the failing call of `kind` gives back.
+uint8_t DosCriticalError(DosCall kind, uint8_t code);
+// The DOS code for a failed host call of `kind` (err is errno); conditions
+// DOS treats as critical go through DosCriticalError. device: the call was on
+// a character device, FIFO or socket.
+uint8_t DosCodeOfHostError(int err, DosCall kind, bool device);
+
+// Count one call of `kind` against the scheduled faults. True when the call
+// must fail: *error holds its result (a critical fault has called the handler
+// already). A short write that comes due sets *shortBytes (left alone
+// otherwise).
+bool DosFaultDue(DosCall kind, uint8_t* error, int* shortBytes = nullptr);
+
+// The handle table's start state: every handle closed.
+void DosCloseAllHandles();
