@@ -1,0 +1,154 @@
+// text/windows.cpp: creating windows, dividing them, closing them, and
+// choosing the current one.
+//
+// Window records are allocated once and move between FreeWindows (linked
+// through Next) and the circular list of live windows, which tiles the window
+// area from FirstWindow down. A text belongs to every window with its TextId
+// and is freed when the last of them goes.
+#include "main/main.h"
+#include "text/text_store.h"
+#include "ui/ui.h"
+
+constexpr int WindowRecords = 7;
+constexpr int ErrWindowTooSmall = 22;
+constexpr int ErrNoWindow = 127;
+constexpr uint16_t TextIdLimit = 32767;
+
+static bool TextIdInUse(int16_t id) {
+    WindowPtr w = FirstWindow;
+    for (int i = 0; w && i < WindowRecords; i++) {
+        if (w->TextId == id) return true;
+        w = w->Next;
+        if (w == FirstWindow) break;
+    }
+    return false;
+}
+
+// w gets a text of one blank line, cursor at its start, and a new TextId.
+// False after error 35.
+bool StartEmptyText(WindowPtr w) {
+    LinePtr l = NewLine(1);
+    if (!l) return false;
+    w->TopLine = w->CurLine = l;
+    l->Next = l->Prev = LinePtr();
+    w->CursorRow = 1;
+    w->CursorCol = 1;
+    // After the count wraps, an id may still belong to a live text; taking it
+    // would make two texts look shared. At most six are live, so this ends.
+    int16_t id;
+    do {
+        id = int16_t(NextTextId);
+        NextTextId = uint16_t((NextTextId + 1) % TextIdLimit);
+    } while (TextIdInUse(id));
+    w->TextId = id;
+    return true;
+}
+
+// A window from FreeWindows with its own empty text, not yet linked into the
+// window list; nil after error 35 (the record stays free) or 127 (none free).
+WindowPtr CreateWindow(int top, int rows, int cursorRow, int cursorCol, const NameStr& name) {
+    WindowPtr w = FreeWindows;
+    if (!w) {
+        ShowError(ErrNoWindow);
+        return w;
+    }
+    if (!StartEmptyText(w)) return WindowPtr();
+    FreeWindows = w->Next;
+    w->InsertMode = InsertModeDefault();
+    w->AutoIndent = AutoIndentDefault();
+    w->LineNo = 1;
+    w->BytePos = 0;
+    w->LeftCol = 1;
+    w->Next = w->Prev = WindowPtr();
+    w->FileName.Clear();
+    w->FileName.Set(name);
+    w->TopRow = int16_t(top);
+    w->BottomRow = int16_t(top + rows - 1);
+    w->FirstTextRow = int16_t(w->TopRow + 1);
+    w->CursorRow = int16_t(cursorRow);
+    w->CursorCol = int16_t(cursorCol);
+    return w;
+}
+
+// After w lost rows: scroll it until the cursor line is on a text row again.
+void KeepCursorInWindow(WindowPtr w) {
+    while (w->BottomRow - w->FirstTextRow + 1 < w->CursorRow && w->TopLine != w->CurLine) {
+        w->TopLine = w->TopLine->Next;
+        w->CursorRow = int16_t(w->CursorRow - 1);
+    }
+}
+
+// The window to divide for a new one: the current window if it has at least 6
+// rows, else the first such window from the top, else the current one.
+uint8_t ChooseWindowToSplit() {
+    if (CurrentWindow->BottomRow - CurrentWindow->TopRow > 4) return CurrentWindowNumber();
+    WindowPtr w = FirstWindow;
+    for (int n = 1; w && n <= WindowRecords; n++) {
+        if (w->BottomRow - w->TopRow > 4) return uint8_t(n);
+        w = w->Next;
+        if (w == FirstWindow) break;
+    }
+    return CurrentWindowNumber();
+}
+
+// Window n keeps the upper rows (the odd one included) and a new window with
+// an empty "NONAME" text takes the lower half, as window n + 1. Error 22 for a
+// window of fewer than 6 rows, 35 without memory; nothing changes then.
+void SplitWindow(uint8_t n) {
+    WindowPtr w = WindowByNumber(n);
+    uint8_t h = uint8_t(w->BottomRow - w->TopRow + 1);
+    int half = h / 2;
+    if (half <= 2) {
+        ShowError(ErrWindowTooSmall);
+        return;
+    }
+    WindowPtr nw = CreateWindow(w->BottomRow - half + 1, half, 1, 1, Str<64>("NONAME"));
+    if (!nw) return;
+    w->BottomRow = int16_t(w->BottomRow - half);
+    KeepCursorInWindow(w);
+    nw->Prev = w;
+    nw->Next = w->Next;
+    w->Next->Prev = nw;
+    w->Next = nw;
+}
+
+// True when another live window shows w's text.
+bool TextShared(WindowPtr w) {
+    WindowPtr v = w->Next;
+    for (int i = 0; v && v != w && i < WindowRecords; i++) {
+        if (v->TextId == w->TextId) return true;
+        v = v->Next;
+    }
+    return false;
+}
+
+// Window n goes back to FreeWindows; its rows go to the window below when it
+// is the top one, else to the one above. Its text is freed unless another
+// window shows it. The last window is never closed.
+void CloseWindow(uint8_t n) {
+    WindowPtr w = WindowByNumber(n);
+    if (!w || w->Next == w) return;
+    if (w == FirstWindow) {
+        FirstWindow = w->Next;
+        if (CurrentWindow == w) CurrentWindow = FirstWindow;
+        FirstWindow->TopRow = w->TopRow;
+        FirstWindow->FirstTextRow = int16_t(FirstWindow->TopRow + 1);
+    } else {
+        if (CurrentWindow == w) CurrentWindow = w->Prev;
+        w->Prev->BottomRow = w->BottomRow;
+    }
+    if (!TextShared(w)) FreeText(w);
+    w->Next->Prev = w->Prev;
+    w->Prev->Next = w->Next;
+    w->Next = FreeWindows;
+    FreeWindows = w;
+}
+
+void SelectWindow(uint8_t n) {
+    CurrentWindow = WindowByNumber(n);
+}
+
+// The window above becomes current; from the top window, the bottom one.
+void PreviousWindowCommand() {
+    CurrentWindow = CurrentWindow->Prev;
+}

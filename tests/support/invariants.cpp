@@ -1,0 +1,211 @@
+// tests/support/invariants.cpp
+#include "support/invariants.h"
+
+#include <cstdint>
+#include <sstream>
+#include <vector>
+
+#include "platform/heap.h"
+#include "text/text_store.h"
+
+namespace {
+
+constexpr int Records = 7;
+constexpr int AreaTop = 2, AreaBottom = 25;
+
+template <class... A>
+bool Bad(std::string* why, const A&... a) {
+    std::ostringstream s;
+    (s << ... << a);
+    if (why) *why = s.str();
+    return false;
+}
+
+// A reference that lies inside the used part of the arena, aligned.
+bool Plausible(uint32_t off, uint32_t bytes, const HeapMeasurements& m) {
+    return off >= 16 && off % 8 == 0 && off < m.HeapPtr && bytes <= m.HeapPtr - off;
+}
+
+struct Text {
+    int16_t id;
+    LinePtr first;
+};
+
+// Positions to look for while the texts are walked.
+struct Probe {
+    const char* name;
+    LinePtr line;
+    bool found = false;
+    int index = -1;  // text index
+    size_t pos = 0;  // line number in that text, from 0
+};
+
+}  // namespace
+
+bool CheckTextStore(std::string* why) {
+    HeapMeasurements m = HeapRoomMeasure();
+
+    // ---- windows ------------------------------------------------------------------
+    if (!FirstWindow || !CurrentWindow) return Bad(why, "FirstWindow or CurrentWindow is nil");
+    std::vector<WindowPtr> wins;
+    WindowPtr w = FirstWindow;
+    for (;;) {
+        if (!Plausible(w.Off, sizeof(WindowRec), m))
+            return Bad(why, "window ", wins.size() + 1, " is not a heap record");
+        wins.push_back(w);
+        if (wins.size() > 6)
+            return Bad(why,
+                       "more than six windows in the list (or a cycle that misses FirstWindow)");
+        if (!w->Next || !Plausible(w->Next.Off, sizeof(WindowRec), m))
+            return Bad(why, "window ", wins.size(), " has a bad Next");
+        if (w->Next->Prev != w)
+            return Bad(why, "window ", wins.size(), ": Next.Prev is not the window");
+        w = w->Next;
+        if (w == FirstWindow) break;
+    }
+    bool currentFound = false;
+    for (size_t i = 0; i < wins.size(); i++) {
+        WindowPtr v = wins[i];
+        if (v == CurrentWindow) currentFound = true;
+        if (v->FirstTextRow != v->TopRow + 1 || v->BottomRow < v->FirstTextRow)
+            return Bad(why, "window ", i + 1, ": rows ", v->TopRow, "/", v->FirstTextRow, "/",
+                       v->BottomRow);
+        int expectTop = i == 0 ? AreaTop : wins[i - 1]->BottomRow + 1;
+        if (v->TopRow != expectTop)
+            return Bad(why, "window ", i + 1, " starts at row ", v->TopRow, ", expected ",
+                       expectTop);
+    }
+    if (wins.back()->BottomRow != AreaBottom)
+        return Bad(why, "the bottom window ends at row ", wins.back()->BottomRow);
+    if (!currentFound) return Bad(why, "CurrentWindow is not in the window list");
+    size_t freeCount = 0;
+    for (WindowPtr v = FreeWindows; v; v = v->Next) {
+        if (!Plausible(v.Off, sizeof(WindowRec), m) || ++freeCount > Records)
+            return Bad(why, "FreeWindows is damaged");
+        for (WindowPtr u : wins)
+            if (u == v) return Bad(why, "a live window is also in FreeWindows");
+    }
+    if (freeCount + wins.size() != Records)
+        return Bad(why, freeCount, " free records + ", wins.size(), " windows != ", Records);
+
+    // ---- texts ---------------------------------------------------------------------
+    std::vector<Probe> probes;
+    probes.push_back({"BlockBegin", BlockBegin.Line});
+    probes.push_back({"BlockEnd", BlockEnd.Line});
+    static const char* const markerNames[10] = {"marker 0", "marker 1", "marker 2", "marker 3",
+                                                "marker 4", "marker 5", "marker 6", "marker 7",
+                                                "marker 8", "marker 9"};
+    for (int k = 0; k < 10; k++) probes.push_back({markerNames[k], Markers[k].Line});
+    size_t firstWindowProbe = probes.size();
+    for (WindowPtr v : wins) {
+        probes.push_back({"TopLine", v->TopLine});
+        probes.push_back({"CurLine", v->CurLine});
+    }
+
+    std::vector<Text> texts;
+    std::vector<int> textOf(wins.size());
+    const uint32_t maxLines = m.HeapPtr / 16 + 1;
+    for (size_t i = 0; i < wins.size(); i++) {
+        WindowPtr v = wins[i];
+        if (!v->TopLine || !Plausible(v->TopLine.Off, 16, m))
+            return Bad(why, "window ", i + 1, " has no TopLine");
+        // First line, with Prev/Next agreement on the way back.
+        LinePtr first = v->TopLine;
+        for (uint32_t n = 0; first->Prev; n++) {
+            if (!Plausible(first->Prev.Off, 16, m) || first->Prev->Next != first || n > maxLines)
+                return Bad(why, "window ", i + 1, ": Prev chain broken above TopLine");
+            first = first->Prev;
+        }
+        int t = -1;
+        for (size_t k = 0; k < texts.size(); k++)
+            if (texts[k].first == first) t = int(k);
+        if (t >= 0) {
+            if (texts[size_t(t)].id != v->TextId)
+                return Bad(why, "window ", i + 1,
+                           " shows another window's text under another TextId");
+        } else {
+            for (const Text& x : texts)
+                if (x.id == v->TextId)
+                    return Bad(why, "window ", i + 1, " has a TextId of a different text");
+            texts.push_back({v->TextId, first});
+            t = int(texts.size() - 1);
+        }
+        textOf[i] = t;
+    }
+
+    // Walk each text once: chain, capacities, flags, probes.
+    for (size_t t = 0; t < texts.size(); t++) {
+        size_t n = 0;
+        for (LinePtr l = texts[t].first; l; l = l->Next, n++) {
+            if (!Plausible(l.Off, 16, m) || n > maxLines)
+                return Bad(why, "text ", t + 1, ": line ", n + 1, " is not a heap record");
+            if (l->Next && (!Plausible(l->Next.Off, 16, m) || l->Next->Prev != l))
+                return Bad(why, "text ", t + 1, ": line ", n + 1, " Next.Prev disagrees");
+            if (l->Capacity < 0 || l->Capacity > MaxLineChars ||
+                !Plausible(l->Text.Off, uint32_t(l->Capacity) + 1, m))
+                return Bad(why, "text ", t + 1, ": line ", n + 1, " has Capacity ", l->Capacity,
+                           " or a bad buffer");
+            if (l->Flags & ~(MarkerBit | BlockBit))
+                return Bad(why, "text ", t + 1, ": line ", n + 1, " has stray flags ", l->Flags);
+            bool hasMarker = false;
+            for (size_t p = 0; p < probes.size(); p++) {
+                if (probes[p].line != l) continue;
+                if (probes[p].found && probes[p].index != int(t))
+                    return Bad(why, probes[p].name, " is in two texts");
+                probes[p].found = true;
+                probes[p].index = int(t);
+                probes[p].pos = n;
+                if (p >= 2 && p < 12) hasMarker = true;
+            }
+            bool wantMarker = hasMarker && !MarkersHidden;
+            if (TestFlag(l, MarkerBit) != wantMarker)
+                return Bad(why, "text ", t + 1, ": line ", n + 1,
+                           (wantMarker ? " lacks MarkerBit" : " has MarkerBit"));
+        }
+    }
+    for (size_t p = 0; p < probes.size(); p++)
+        if (probes[p].line && !probes[p].found)
+            return Bad(why, probes[p].name, " refers to a line of no shown text");
+
+    // Cursor rows.
+    for (size_t i = 0; i < wins.size(); i++) {
+        WindowPtr v = wins[i];
+        const Probe& top = probes[firstWindowProbe + 2 * i];
+        const Probe& cur = probes[firstWindowProbe + 2 * i + 1];
+        if (!cur.found || cur.index != textOf[i])
+            return Bad(why, "window ", i + 1, ": CurLine is not in its text");
+        int rows = v->BottomRow - v->FirstTextRow + 1;
+        if (v->CursorRow < 1 || v->CursorRow > rows)
+            return Bad(why, "window ", i + 1, ": CursorRow ", v->CursorRow, " outside 1..", rows);
+        if (cur.pos < top.pos || cur.pos - top.pos != size_t(v->CursorRow - 1))
+            return Bad(why, "window ", i + 1, ": CurLine is ", long(cur.pos) - long(top.pos),
+                       " lines below TopLine but CursorRow is ", v->CursorRow);
+        if (v->CursorCol < 1 || v->LeftCol < 1)
+            return Bad(why, "window ", i + 1, ": CursorCol ", v->CursorCol, ", LeftCol ",
+                       v->LeftCol);
+    }
+
+    // Block: a shown block is in order within one text; BlockBit only on its lines.
+    const Probe& bb = probes[0];
+    const Probe& be = probes[1];
+    if (!BlockHidden) {
+        if (!BlockBegin.Line || !BlockEnd.Line)
+            return Bad(why, "the block is not hidden but an end is not set");
+        if (bb.index != be.index || be.pos < bb.pos ||
+            (be.pos == bb.pos && BlockEnd.Col < BlockBegin.Col))
+            return Bad(why, "the block is not hidden but its end lies before its begin");
+    }
+    bool shown = !BlockHidden && BlockBegin.Line && BlockEnd.Line &&
+                 !(BlockBegin.Line == BlockEnd.Line && BlockBegin.Col >= BlockEnd.Col);
+    for (size_t t = 0; t < texts.size(); t++) {
+        size_t n = 0;
+        for (LinePtr l = texts[t].first; l; l = l->Next, n++) {
+            if (!TestFlag(l, BlockBit)) continue;
+            if (!shown || bb.index != int(t) || n < bb.pos || n > be.pos)
+                return Bad(why, "text ", t + 1, ": line ", n + 1,
+                           " has BlockBit outside the shown block");
+        }
+    }
+    if (NextTextId >= 32767) return Bad(why, "NextTextId ", NextTextId);
+    return true;
+}
