@@ -13,9 +13,19 @@ int TextRows(WindowPtr w) {
     return w->BottomRow - w->FirstTextRow + 1;
 }
 
-// T[k] of the cursor line is a word character; T[0] belongs to no column.
+// T[k] of the line is a word character. T[0] belongs to no column, and the
+// columns past the buffer count as blanks, as those past the text do.
 bool WordAt(LinePtr line, int k) {
-    return k > 0 && IsWordChar(line->Text[k]);
+    return k > 0 && k <= line->Capacity && IsWordChar(line->Text[k]);
+}
+
+// Where the word scans start: the cursor column, or the first column past the
+// buffer when the cursor lies beyond it. Clamping to the buffer's last column
+// instead would make the result depend on how large the buffer happens to be:
+// a text read from a file has buffers that end with the text.
+int ScanStart(WindowPtr w) {
+    int cap = w->CurLine->Capacity;
+    return w->CursorCol > cap ? cap + 1 : w->CursorCol;
 }
 
 // The status line and cursor follow a character motion at once, unless the
@@ -61,9 +71,8 @@ void WordLeft() {
         }
         return;
     }
-    ClampColumn();
     LinePtr t = w->CurLine;
-    int k = w->CursorCol;
+    int k = ScanStart(w);
     if (WordAt(t, k)) {
         k--;
         if (!WordAt(t, k))
@@ -85,13 +94,13 @@ void WordLeft() {
 // To the first character of the next word on the line, to just after the
 // line's text when none follows the current word, or to column 1 of the next
 // line. The scans run over the whole buffer: blanks past the text are a gap.
+// A word that fills the buffer leaves the cursor just after it.
 void WordRight() {
     WindowPtr w = CurrentWindow;
     if (!w->CurLine->Next && LineLength(w->CurLine) <= w->CursorCol) return;
-    ClampColumn();
     LinePtr t = w->CurLine;
     const int cap = t->Capacity;
-    int k = w->CursorCol;
+    int k = ScanStart(w);
     if (WordAt(t, k)) {
         while (k <= cap && WordAt(t, k)) k++;
         if (k > cap) {
