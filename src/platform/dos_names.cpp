@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -107,10 +108,11 @@ std::string DosCleanHostPath(const char* path) {
     return out.empty() ? std::string("/") : out;
 }
 
-// The host entry of directory dir whose short form is wanted; the first in
-// byte order when several are. Returns 0, DosFileNotFound, or the code for a
-// directory that cannot be listed.
-static uint8_t FindEntry(const std::string& dir, const std::string& wanted, std::string* host) {
+// The host entry of directory dir whose short form is wanted; when several
+// are, prefer (if given and among them), else the first in byte order. Returns
+// 0, DosFileNotFound, or the code for a directory that cannot be listed.
+static uint8_t FindEntry(const std::string& dir, const std::string& wanted,
+                         const std::string* prefer, std::string* host) {
     DIR* d = opendir(dir.c_str());
     if (!d) {
         int err = errno;
@@ -118,15 +120,16 @@ static uint8_t FindEntry(const std::string& dir, const std::string& wanted, std:
         if (err == EMFILE || err == ENFILE) return DosTooManyFiles;
         return DosPathNotFound;
     }
-    bool found = false;
+    bool found = false, preferred = false;
     if (!wanted.empty()) {
         while (dirent* e = readdir(d)) {
             std::string name = e->d_name;
             if (name == "." || name == "..") continue;
-            if ((!found || name < *host) && DosShortName(name) == wanted) {
-                *host = name;
-                found = true;
-            }
+            if (preferred || (found && name > *host && !(prefer && name == *prefer))) continue;
+            if (DosShortName(name) != wanted) continue;
+            *host = name;
+            found = true;
+            preferred = prefer && name == *prefer;
         }
     }
     closedir(d);
@@ -152,6 +155,7 @@ static uint8_t ParseDosName(const char* name, uint8_t* drive, bool* absolute,
                             std::vector<std::string>* pieces) {
     std::string s = name ? name : "";
     *drive = CurrentDrive;
+    if (s.empty()) return DosPathNotFound;
     if (s.size() >= 2 && s[1] == ':') {
         char c = Upcase(s[0]);
         if (c < 'A' || c > 'Z' || !Drives[c - 'A'].Mapped) return DosInvalidDrive;
@@ -171,6 +175,16 @@ static uint8_t ParseDosName(const char* name, uint8_t* drive, bool* absolute,
     return DosOk;
 }
 
+// A full name built from a drive's current directory must lead back to that
+// directory, even where a sibling that sorts first shortens alike: on the
+// current directory's own path, its component wins the tie.
+static const std::string* OnCurrentPath(uint8_t drive, const std::vector<std::string>& comps) {
+    const std::vector<std::string>& cur = Drives[drive].Cur;
+    if (comps.size() >= cur.size() || !std::equal(comps.begin(), comps.end(), cur.begin()))
+        return nullptr;
+    return &cur[comps.size()];
+}
+
 // Step from directory comps into component piece; the piece must match a
 // directory.
 static uint8_t StepInto(uint8_t drive, std::vector<std::string>& comps, const std::string& piece) {
@@ -181,7 +195,8 @@ static uint8_t StepInto(uint8_t drive, std::vector<std::string>& comps, const st
     }
     if (piece.empty() || HasWildcard(piece)) return DosPathNotFound;
     std::string host;
-    uint8_t e = FindEntry(DosHostPath(drive, comps), DosShortName(piece), &host);
+    uint8_t e = FindEntry(DosHostPath(drive, comps), DosShortName(piece),
+                          OnCurrentPath(drive, comps), &host);
     if (e) return e == DosFileNotFound ? uint8_t(DosPathNotFound) : e;
     comps.push_back(host);
     if (!IsHostDir(DosHostPath(drive, comps), &e)) return e;
@@ -228,7 +243,8 @@ ResolvedName DosResolve(const char* name) {
         for (char c : wanted) r.Last += Downcase(c);
         return r;
     }
-    uint8_t e = FindEntry(DosHostPath(r.Drive, r.Dir), wanted, &r.Last);
+    uint8_t e =
+        FindEntry(DosHostPath(r.Drive, r.Dir), wanted, OnCurrentPath(r.Drive, r.Dir), &r.Last);
     if (e == DosOk) {
         r.Exists = true;
     } else if (e == DosFileNotFound) {

@@ -2,6 +2,7 @@
 // tree: C: is the tree's root, D: its "start" directory.
 #include "platform/dos.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -234,6 +235,19 @@ TEST_F(DosTree, HostDevicesFifosAndSocketsNeverBlock) {
     EXPECT_EQ(DosOpen("PIPE", DosWriteOnly, &h), DosNotReady);
     EXPECT_EQ(CritCodes, std::vector<uint8_t>({2}));
 
+    // The reader goes away while the pipe is open: not ready, and no SIGPIPE.
+    int reader = open((Start + "/pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(DosOpen("PIPE", DosWriteOnly, &h), DosOk);
+    EXPECT_EQ(DosWrite(h, "abc", 3, &n), DosOk);
+    EXPECT_EQ(n, 3);
+    close(reader);
+    CritCodes.clear();
+    EXPECT_EQ(DosWrite(h, "abc", 3, &n), DosWriteFault);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(CritCodes, std::vector<uint8_t>({2}));
+    EXPECT_EQ(DosClose(h), DosOk);
+
     ASSERT_EQ(DosOpen("SOCK", DosReadOnly, &h), DosOk);
     EXPECT_EQ(DosDeviceInfo(h, &info), DosOk);
     EXPECT_TRUE(info & 0x80);
@@ -250,6 +264,23 @@ TEST_F(DosTree, HostDevicesFifosAndSocketsNeverBlock) {
     EXPECT_EQ(DosDeviceInfo(h, &info), DosOk);
     EXPECT_TRUE(info & 0x80);
     EXPECT_EQ(DosClose(h), DosOk);
+    // A terminal is CON: what is written never reaches it.
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string pts = ptsname(master);
+    std::string dosPts = DosNameOfHostPath(pts.c_str());
+    ASSERT_EQ(DosOpen(dosPts.c_str(), DosReadWrite, &h), DosOk) << dosPts;
+    EXPECT_EQ(DosDeviceInfo(h, &info), DosOk);
+    EXPECT_EQ(info & 0x83, 0x83);
+    EXPECT_EQ(DosWrite(h, "\x1b[2J", 4, &n), DosOk);
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(DosClose(h), DosOk);
+    int flags = fcntl(master, F_GETFL);
+    fcntl(master, F_SETFL, flags | O_NONBLOCK);
+    EXPECT_LE(read(master, buf, sizeof buf), 0);
+    close(master);
     // A regular file: bit 7 clear, the drive number below it.
     ASSERT_EQ(DosOpen("README", DosReadOnly, &h), DosOk);
     EXPECT_EQ(DosDeviceInfo(h, &info), DosOk);
@@ -408,7 +439,8 @@ TEST_F(DosTree, EachDriveKeepsItsCurrentDirectory) {
         {"S*", DosPathNotFound, ""},
         {"E:\\", DosInvalidDrive, ""},
         {"D:SUB", DosOk, "SUB"},
-        {"", DosOk, "SUB"},  // the current directory itself
+        {"D:", DosOk, "SUB"},  // the current directory itself
+        {"", DosPathNotFound, "SUB"},
     };
     for (const DirCase& c : cases) {
         EXPECT_EQ(int(DosChangeDir(c.path)), int(c.error)) << "path " << c.path;
@@ -423,6 +455,22 @@ TEST_F(DosTree, EachDriveKeepsItsCurrentDirectory) {
     uint16_t h;
     EXPECT_EQ(DosCreate("NUL", &h), DosPathNotFound);
     EXPECT_EQ(DosCreate("NEW", &h), DosPathNotFound);
+}
+
+TEST_F(DosTree, CurrentDirectoryWinsTiesOnItsOwnPath) {
+    // "Start" sorts before "start" and shortens alike.
+    ASSERT_EQ(mkdir((Root + "/Start").c_str(), 0755), 0);
+    WriteHostFile(Root + "/Start/readme", "impostor");
+    uint8_t err;
+    char dir[65];
+    ASSERT_EQ(DosGetCurrentDir(3, dir), DosOk);
+    EXPECT_EQ(OpenAndRead("C:\\" + std::string(dir) + "\\README", &err), "readme");
+    EXPECT_EQ(OpenAndRead("C:README", &err), "readme");
+    // Off the current path, byte order decides again.
+    ASSERT_EQ(DosChangeDir("C:\\OTHER"), DosOk);
+    EXPECT_EQ(OpenAndRead("C:\\START\\README", &err), "impostor");
+    uint16_t h;
+    EXPECT_EQ(DosOpen("", DosReadOnly, &h), DosPathNotFound);
 }
 
 TEST_F(DosTree, StartAtTheRootOrTooDeepForDos) {
