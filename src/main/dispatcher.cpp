@@ -15,90 +15,45 @@
 
 namespace {
 
+// clang-format off
 // Codes 0 to 9: motion by character, word, line, screen and page.
 void CharacterAndLineGroup(uint8_t code) {
     switch (code) {
-        case 0:
-            CharLeft();
-            break;
-        case 1:
-            CharRight();
-            break;
-        case 2:
-            WordLeft();
-            break;
-        case 3:
-            WordRight();
-            break;
-        case 4:
-            LineUp();
-            break;
-        case 5:
-            LineDown();
-            break;
-        case 6:
-            ScrollUp();
-            break;
-        case 7:
-            ScrollDown();
-            break;
-        case 8:
-            PageDown();
-            break;
-        case 9:
-            PageUp();
-            break;
+        case 0: CharLeft(); break;
+        case 1: CharRight(); break;
+        case 2: WordLeft(); break;
+        case 3: WordRight(); break;
+        case 4: LineUp(); break;
+        case 5: LineDown(); break;
+        case 6: ScrollUp(); break;
+        case 7: ScrollDown(); break;
+        case 8: PageDown(); break;
+        case 9: PageUp(); break;
     }
 }
 
 // Codes 10 to 21: the ends of the text, line and window; line, column, previous position.
 void EndsAndGoToGroup(uint8_t code) {
     switch (code) {
-        case 10:
-            TextStart();
-            break;
-        case 11:
-            TextEnd();
-            break;
-        case 12:
-            LineStart();
-            break;
-        case 13:
-            LineEnd();
-            break;
-        case 14:
-            WindowTop();
-            break;
-        case 15:
-            WindowBottom();
-            break;
-        case 18:
-            GoToLineCommand();
-            break;
-        case 19:
-            GoToColumnCommand();
-            break;
-        case 21:
-            GoToPos(PreviousPos);
-            break;
+        case 10: TextStart(); break;
+        case 11: TextEnd(); break;
+        case 12: LineStart(); break;
+        case 13: LineEnd(); break;
+        case 14: WindowTop(); break;
+        case 15: WindowBottom(); break;
+        case 18: GoToLineCommand(); break;
+        case 19: GoToColumnCommand(); break;
+        case 21: GoToPos(PreviousPos); break;
     }
 }
 
 // Codes 34 to 45: find, find next, close the window, write the block.
 void FindAndWriteGroup(uint8_t code) {
     switch (code) {
-        case 34:
-            FindCommand();
-            break;
-        case 37:
-            FindNextCommand();
-            break;
-        case 41:
-            CloseWindowCommand();
-            break;
-        case 44:
-            WriteBlockCommand();
-            break;
+        case 34: FindCommand(); break;
+        case 37: FindNextCommand(); break;
+        case 41: CloseWindowCommand(); break;
+        case 44: WriteBlockCommand(); break;
     }
 }
 
@@ -118,59 +73,35 @@ void BlockAndMarkerGroup(uint8_t code) {
         return;
     }
     switch (code) {
-        case 52:
-            MarkBlockBegin();
-            break;
-        case 53:
-            MarkBlockEnd();
-            break;
-        case 54:
-            GoToPos(BlockBegin);
-            break;
-        case 55:
-            GoToPos(BlockEnd);
-            break;
-        case 59:
-            ToggleBlockDisplay();
-            break;
-        case 60:
-            MarkWord();
-            break;
-        case 61:
-            ToggleMarkerDisplay();
-            break;
+        case 52: MarkBlockBegin(); break;
+        case 53: MarkBlockEnd(); break;
+        case 54: GoToPos(BlockBegin); break;
+        case 55: GoToPos(BlockEnd); break;
+        case 59: ToggleBlockDisplay(); break;
+        case 60: MarkWord(); break;
+        case 61: ToggleMarkerDisplay(); break;
     }
 }
 
 // Codes 104 to 107: the version and the free memory.
 void InformationGroup(uint8_t code) {
     switch (code) {
-        case 104:
-            ShowVersion();
-            break;
-        case 105:
-            ShowFreeMemory();
-            break;
+        case 104: ShowVersion(); break;
+        case 105: ShowFreeMemory(); break;
     }
 }
 
 // Codes 127 to 153: directory, default extension, write the text, previous window.
 void FilesAndWindowsGroup(uint8_t code) {
     switch (code) {
-        case 127:
-            ChangeDirCommand();
-            break;
-        case 135:
-            DefaultExtCommand();
-            break;
-        case 151:
-            WriteTextAsCommand();
-            break;
-        case 153:
-            PreviousWindowCommand();
-            break;
+        case 127: ChangeDirCommand(); break;
+        case 135: DefaultExtCommand(); break;
+        case 151: WriteTextAsCommand(); break;
+        case 153: PreviousWindowCommand(); break;
     }
 }
+
+// clang-format on
 
 void RunHandler(uint8_t code) {
     if (code <= 9)
