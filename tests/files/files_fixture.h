@@ -1,0 +1,111 @@
+// tests/files/files_fixture.h: host files behind drive D:, error displays
+// answered with Esc, and the lines of a window, for the file tests.
+#pragma once
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "files/files.h"
+#include "platform/dos.h"
+#include "support/fixture.h"
+#include "ui/ui.h"
+
+inline std::string HostPath(const std::string& leaf) {
+    return HeadlessStartDir() + "/" + leaf;
+}
+
+inline void PutFile(const std::string& leaf, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(HostPath(leaf)).parent_path());
+    std::ofstream(HostPath(leaf), std::ios::binary) << bytes;
+}
+
+inline bool HasFile(const std::string& leaf) {
+    return std::filesystem::exists(HostPath(leaf));
+}
+
+inline std::string GetFile(const std::string& leaf) {
+    std::ifstream in(HostPath(leaf), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The names of the entries of the start directory, sorted.
+inline std::vector<std::string> StartDirEntries() {
+    std::vector<std::string> v;
+    for (const auto& e : std::filesystem::directory_iterator(HeadlessStartDir()))
+        v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// A fresh directory for a start directory chosen before the machine starts.
+inline std::string FreshDir() {
+    char templ[] = "/tmp/pelix-files-XXXXXX";
+    EXPECT_NE(mkdtemp(templ), nullptr);
+    return templ;
+}
+
+inline NameStr Name(const std::string& s) {
+    return Str<64>(s.c_str());
+}
+
+// One Esc for each of the next n waits for a key (error displays): it arrives
+// only once the program waits, so the display's discarding cannot lose it.
+inline void EscAtNextWaits(int n = 1) {
+    for (int i = 0; i < n; i++) HeadlessTypeAfterPolls(1 << 30, Keys::Esc);
+}
+// Keys that arrive at the next wait after those scheduled before.
+inline void KeysAtNextWait(const std::string& keys) {
+    HeadlessTypeAfterPolls(1 << 30, keys);
+}
+
+// Row 1 without its trailing blanks: the message line or an error display.
+inline std::string MessageLine() {
+    std::string s = ScreenRow(1);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+inline std::string ErrorLine(int n) {
+    String t = MessageText(n);
+    t.Append('-');
+    t.Append(MessageText(305));
+    std::string s(t.View());
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+inline std::vector<std::string> Lines(WindowPtr w) {
+    std::vector<std::string> v;
+    for (LinePtr l = FirstLineOf(w); l; l = l->Next) v.push_back(LineText(l));
+    return v;
+}
+
+inline int CountWindows() {
+    int n = 0;
+    WindowPtr w = FirstWindow;
+    do {
+        n++;
+        w = w->Next;
+    } while (w != FirstWindow && n < 8);
+    return n;
+}
+
+// The text of w's status line name, as stored.
+inline std::string FileNameOf(WindowPtr w) {
+    return std::string(w->FileName.View());
+}
+
+// A fresh viewer with its first window; D:\ is a fresh directory.
+class FilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override { StartViewer(); }
+    void TearDown() override {
+        DosClearFaults();
+        EXPECT_EQ(DosOpenHandles(), 0) << "a file handle was left open";
+    }
+};

@@ -1,0 +1,421 @@
+// The reader: file bytes to lines, block boundaries, sizing, and its failures.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "display/display.h"
+#include "files_fixture.h"
+#include "input/input.h"
+#include "main/main.h"
+
+namespace {
+
+std::string Rep(int n, char c) {
+    return std::string(size_t(n), c);
+}
+std::string Lines100(int count, char c = 'a') {
+    std::string s;
+    for (int i = 0; i < count; i++) s += Rep(100, c) + "\r\n";
+    return s;
+}
+std::vector<std::string> Many(int count, const std::string& line) {
+    return std::vector<std::string>(size_t(count), line);
+}
+std::vector<std::string> Cat(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct ReadCase {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;  // the text afterwards, its final empty line included
+};
+
+std::vector<ReadCase> ReadCases() {
+    const std::string a100 = Rep(100, 'a');
+    return {
+        {"empty file", "", {"", ""}},
+        {"abc without CR LF", "abc", {"abc", ""}},
+        {"abc with CR LF", "abc\r\n", {"abc", ""}},
+        {"empty lines only", "\r\n\r\n", {"", "", ""}},
+        {"2500 characters",
+         Rep(2500, 'x') + "\r\n",
+         {Rep(998, 'x'), Rep(998, 'x'), Rep(504, 'x'), ""}},
+        {"998 characters", Rep(998, 'x') + "\r\n", {Rep(998, 'x'), ""}},
+        {"999 characters", Rep(999, 'x') + "\r\n", {Rep(998, 'x'), "x", ""}},
+        {"1997 characters at the end of the file",
+         Rep(1997, 'x'),
+         {Rep(998, 'x'), Rep(998, 'x'), "x", ""}},
+        // 40 lines end at 4080; the CR of the next line is byte 4096, its LF byte 4097.
+        {"CR LF split across the block boundary", Lines100(40) + Rep(15, 'b') + "\r\ntail\r\n",
+         Cat(Many(40, a100), {Rep(15, 'b'), "tail", ""})},
+        {"line crossing the block boundary", Lines100(31) + Rep(950, 'c') + "\r\n",
+         Cat(Many(31, a100), {Rep(950, 'c'), ""})},
+        {"long line crossing the block boundary", Lines100(30) + Rep(2000, 'd') + "\r\n",
+         Cat(Many(30, a100), {Rep(998, 'd'), Rep(998, 'd'), "dddd", ""})},
+        // The second piece of 998 ends right before a CR that is byte 4096: no extra empty line.
+        {"cut piece ending at the boundary's CR",
+         Lines100(20) + Rep(57, 'f') + "\r\n" + Rep(1996, 'e') + "\r\n",
+         Cat(Many(20, a100), {Rep(57, 'f'), Rep(998, 'e'), Rep(998, 'e'), ""})},
+        {"^Z ends the text",
+         "ab\x1a"
+         "cd\r\n" +
+             Rep(10000, 'z'),
+         {"ab", ""}},
+        {"^Z in a later block", Lines100(50) + "tail\x1a" + Rep(9000, 'z') + "\r\n",
+         Cat(Many(50, a100), {"tail", ""})},
+        {"^Z first",
+         "\x1a"
+         "abc\r\n",
+         {"", ""}},
+        {"lone CR and LF kept", "a\rb\nc\r\n\n\r\r\nabc\r", {"a\rb\nc", "\n\r", "abc\r", ""}},
+        {"tab, NUL and 0xFF kept",
+         std::string("a\tb\0\xff", 5) + "\r\n",
+         {std::string("a\tb\0\xff", 5), ""}},
+        {"trailing blanks dropped", "ab  \r\n   \r\nc", {"ab", "", "c", ""}},
+    };
+}
+
+TEST(Reader, FileBytesBecomeLines) {
+    for (const ReadCase& c : ReadCases()) {
+        StartViewer();
+        PutFile("t.txt", c.bytes);
+        EXPECT_EQ(HeadlessRun([] { ReadFileIntoText(Name("D:\\T.TXT")); }), HeadlessEnd::Returned)
+            << c.what << "\n"
+            << HeadlessScreenDump();
+        WindowPtr w = CurrentWindow;
+        EXPECT_EQ(Lines(w), c.lines) << c.what;
+        EXPECT_EQ(w->CurLine, FirstLineOf(w)) << c.what;
+        EXPECT_EQ(w->TopLine, FirstLineOf(w)) << c.what;
+        EXPECT_EQ(w->CursorCol, 1) << c.what;
+        EXPECT_EQ(w->CursorRow, 1) << c.what;
+        EXPECT_EQ(w->LineNo, 1) << c.what;
+        EXPECT_FALSE(CommandFailed) << c.what;
+        EXPECT_EQ(HeapReserve, 4000) << c.what;
+        EXPECT_FALSE(ExactLineSize) << c.what;
+        EXPECT_EQ(DosOpenHandles(), 0) << c.what;
+    }
+}
+
+TEST(Reader, LoadedLinesTakeExactlyTheirLengthPlusOne) {
+    StartViewer();
+    PutFile("t.txt", "first\r\nbb\r\nccc  \r\n" + Rep(998, 'x') + "\r\n");
+    HeadlessRun([] { ReadFileIntoText(Name("D:\\T.TXT")); });
+    LinePtr l = FirstLineOf(CurrentWindow)->Next;
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->Capacity, 3);  // "bb" and the blank after it
+    EXPECT_EQ(l->Next->Capacity, 6);
+    EXPECT_EQ(l->Next->Next->Capacity, 999);
+}
+
+TEST(Reader, LinesGoInAtTheCursorOfAnExistingText) {
+    StartViewer();
+    SetText(CurrentWindow, {"head", "tail"});
+    CurrentWindow->CursorCol = 3;
+    PutFile("t.txt", "X\r\nY");
+    HeadlessRun([] { ReadFileIntoText(Name("D:\\T.TXT")); });
+    EXPECT_EQ(Lines(CurrentWindow), (std::vector<std::string>{"heX", "Y", "ad", "tail"}));
+}
+
+TEST(Reader, OpenFileReadsARealHostFileWithALongMixedCaseName) {
+    struct {
+        const char* typed;
+        const char* name;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"mylongreport.text\r", "D:\\MYLONGRE.TEX", {"one", "two", ""}},
+        {"mixedcase.md\r", "D:\\MIXEDCAS.MD", {"# title", ""}},
+    };
+    for (const auto& c : cases) {
+        StartViewer();
+        PutFile("My Long Report.text", "one\r\ntwo\r\n");
+        PutFile("MixedCase.Md", "# title\r\n");
+        HeadlessType(c.typed);
+        EXPECT_EQ(HeadlessRun([] { OpenFileCommand(); }), HeadlessEnd::Returned) << c.typed;
+        EXPECT_EQ(FileNameOf(CurrentWindow), c.name);
+        EXPECT_EQ(Lines(CurrentWindow), c.lines) << c.typed;
+        EXPECT_EQ(OpenFileCount, 1);
+    }
+}
+
+// A host file that refuses write access (even to root) is still viewable.
+TEST(Reader, FileWithoutWriteAccessIsViewable) {
+    std::string host;
+    for (const char* p : {"/proc/sys/kernel/osrelease", "/proc/version"}) {
+        int fd = open(p, O_RDWR);
+        if (fd >= 0) {
+            close(fd);
+            continue;
+        }
+        if ((fd = open(p, O_RDONLY)) >= 0) {
+            close(fd);
+            host = p;
+            break;
+        }
+    }
+    if (host.empty()) GTEST_SKIP() << "no host file here refuses write access";
+    std::ifstream in(host);
+    std::string first;
+    std::getline(in, first);
+    StartViewer();
+    HeadlessType(DosNameOfHostPath(host.c_str()) + "\r");
+    EXPECT_EQ(HeadlessRun([] { OpenFileCommand(); }), HeadlessEnd::Returned)
+        << HeadlessScreenDump();
+    EXPECT_FALSE(CommandFailed);
+    EXPECT_EQ(OpenFileCount, 1);
+    EXPECT_EQ(LineText(FirstLineOf(CurrentWindow)).substr(0, first.size()), first);
+    EXPECT_EQ(FileMode, 2);
+}
+
+TEST(Reader, NewNameShowsNoticeAndLeavesNothingOnDisk) {
+    StartViewer();
+    HeadlessType("newfile.txt\r");
+    EXPECT_EQ(HeadlessRun([] { OpenFileCommand(); }), HeadlessEnd::Returned);
+    EXPECT_EQ(FileNameOf(CurrentWindow), "D:\\NEWFILE.TXT");
+    EXPECT_EQ(Lines(CurrentWindow), std::vector<std::string>{""});
+    EXPECT_TRUE(StartDirEntries().empty());
+    EXPECT_EQ(OpenFileCount, 1);
+    EXPECT_FALSE(CommandFailed);
+}
+
+TEST(Reader, NoticeWaitsForAKeyAndLeavesItWaiting) {
+    StartViewer();
+    HeadlessType("newfile.txt\r");
+    HeadlessTypeAfterPolls(40, "q");
+    EXPECT_EQ(HeadlessRun([] { OpenFile(Name("D:\\NEWFILE.TXT")); }), HeadlessEnd::Returned);
+    EXPECT_FALSE(TypeaheadEmpty());
+}
+
+TEST(Reader, EmptyAnswerGivesNoNameWindowWithoutTouchingTheDisk) {
+    StartViewer();
+    HeadlessType("\r");
+    HeadlessRun([] { OpenFileCommand(); });
+    EXPECT_EQ(FileNameOf(CurrentWindow), "NONAME");
+    EXPECT_EQ(OpenFileCount, 1);
+    EXPECT_TRUE(StartDirEntries().empty());
+}
+
+// ---- failures of opening and reading --------------------------------------------
+
+struct OpenFailure {
+    const char* what;
+    std::string file;           // bytes of D:\T.TXT; "-" = no file
+    std::string typed;          // the answer to the prompt
+    std::function<void()> arm;  // faults, set after the prompt's keys are typed
+    int error;                  // message number shown, 0 = none
+    bool keepsWindow;           // the window counts as opened
+    std::vector<std::string> leftOnDisk;
+};
+
+std::vector<OpenFailure> OpenFailures() {
+    const std::string big = Lines100(2000);  // 204000 bytes: 50 blocks
+    return {
+        {"device", "-", "NUL\r", [] {}, 34, false, {}},
+        // The first open is the device test, the second the open itself.
+        {"critical error while opening",
+         big,
+         "T.TXT\r",
+         [] { DosCriticalNext(DosCall::Open, 2, 2); },
+         128,
+         false,
+         {"t.txt"}},
+        {"missing file that cannot be created",
+         "-",
+         "T.TXT\r",
+         [] { DosFailNext(DosCall::Create, 1, 5); },
+         5,
+         false,
+         {}},
+        {"existing file that fails to open is not truncated",
+         big,
+         "T.TXT\r",
+         [] { DosFailNext(DosCall::Open, 2, 4); },
+         5,
+         false,
+         {"t.txt"}},
+        {"read error mid-file",
+         big,
+         "T.TXT\r",
+         [] { DosFailNext(DosCall::Read, 3, DosReadFault); },
+         100,
+         false,
+         {"t.txt"}},
+        {"critical error while reading",
+         big,
+         "T.TXT\r",
+         [] { DosCriticalNext(DosCall::Read, 2, 2); },
+         128,
+         false,
+         {"t.txt"}},
+        {"abort key while reading",
+         big,
+         "T.TXT\r",
+         [] { HeadlessTypeAfterPolls(30, Ctrl('U')); },
+         37,
+         false,
+         {"t.txt"}},
+        {"escaped prompt", big, "\x1b", [] {}, 0, false, {"t.txt"}},
+    };
+}
+
+// Opens a second file next to a first one, so that a failure closes the new window.
+TEST(Reader, FailedOpenClosesTheNewWindowAndLeavesTheDiskAsItWas) {
+    for (const OpenFailure& c : OpenFailures()) {
+        StartViewer();
+        PutFile("first.txt", "1\r\n");
+        HeadlessType("FIRST.TXT\r");
+        HeadlessRun([] { OpenFileCommand(); });
+        ASSERT_EQ(OpenFileCount, 1);
+        if (c.file != "-") PutFile("t.txt", c.file);
+        HeadlessType(c.typed);
+        c.arm();
+        if (c.error) EscAtNextWaits();
+        EXPECT_EQ(HeadlessRun([] { OpenFileCommand(); }), HeadlessEnd::Returned)
+            << c.what << "\n"
+            << HeadlessScreenDump();
+        if (c.error) {
+            EXPECT_EQ(MessageLine(), ErrorLine(c.error)) << c.what;
+        }
+        EXPECT_EQ(HeadlessKeysLeft(), 0) << c.what << ": one error display expected";
+        EXPECT_EQ(OpenFileCount, 1) << c.what;
+        EXPECT_EQ(CountWindows(), 1) << c.what;
+        EXPECT_EQ(FileNameOf(CurrentWindow), "D:\\FIRST.TXT") << c.what;
+        EXPECT_EQ(Lines(CurrentWindow), (std::vector<std::string>{"1", ""})) << c.what;
+        EXPECT_EQ(CurrentWindow->BottomRow, 25) << c.what;
+        EXPECT_FALSE(ExitRequested) << c.what;
+        std::vector<std::string> disk = c.leftOnDisk;
+        disk.insert(disk.begin(), "first.txt");
+        EXPECT_EQ(StartDirEntries(), disk) << c.what;
+        if (c.file != "-") {
+            EXPECT_EQ(GetFile("t.txt"), c.file) << c.what;
+        }
+        EXPECT_EQ(HeapReserve, 4000) << c.what;
+        EXPECT_FALSE(ExactLineSize) << c.what;
+        EXPECT_EQ(DosOpenHandles(), 0) << c.what;
+        DosClearFaults();
+    }
+}
+
+TEST(Reader, FailedFirstOpenEndsTheProgram) {
+    for (const OpenFailure& c : OpenFailures()) {
+        StartViewer();
+        if (c.file != "-") PutFile("t.txt", c.file);
+        HeadlessType(c.typed);
+        c.arm();
+        if (c.error) EscAtNextWaits();
+        EXPECT_EQ(HeadlessRun([] { OpenFileCommand(); }), HeadlessEnd::Returned) << c.what;
+        EXPECT_TRUE(ExitRequested) << c.what;
+        EXPECT_EQ(OpenFileCount, 0) << c.what;
+        DosClearFaults();
+    }
+}
+
+TEST(Reader, ReadErrorKeepsNoPartOfTheBlockThatFailed) {
+    StartViewer();
+    PutFile("t.txt", Lines100(200));
+    DosFailNext(DosCall::Read, 3, DosReadFault);
+    EscAtNextWaits();
+    HeadlessRun([] { ReadFileIntoText(Name("D:\\T.TXT")); });
+    EXPECT_TRUE(CommandFailed);
+    // Two blocks of 4096 bytes: 80 whole lines; the 81st was carried and is dropped.
+    std::vector<std::string> lines = Lines(CurrentWindow);
+    EXPECT_EQ(lines.size(), 81u);
+    EXPECT_EQ(lines[79], Rep(100, 'a'));
+    EXPECT_EQ(lines.back(), "");
+}
+
+// Line memory runs out mid-file: what was read stays, the window counts as
+// opened, and the raised reserve leaves room for the work after reading.
+TEST(Reader, OutOfLineMemoryKeepsTheLinesRead) {
+    ViewerOptions o;
+    o.Machine.HeapBytes = 256u << 10;
+    StartViewer(o);
+    std::string bytes;
+    for (int i = 0; i < 20000; i++) bytes += "line " + std::to_string(i) + "\r\n";
+    PutFile("t.txt", bytes);
+    HeadlessType("T.TXT\r");
+    EscAtNextWaits();
+    EXPECT_EQ(HeadlessRun([] { OpenFileCommand(); }), HeadlessEnd::Returned)
+        << HeadlessScreenDump();
+    EXPECT_EQ(MessageLine(), ErrorLine(35));
+    EXPECT_EQ(HeadlessKeysLeft(), 0);
+    EXPECT_FALSE(CommandFailed);
+    EXPECT_FALSE(ExitRequested);
+    EXPECT_EQ(OpenFileCount, 1);
+    std::vector<std::string> lines = Lines(CurrentWindow);
+    ASSERT_GT(lines.size(), 100u);
+    ASSERT_LT(lines.size(), 20000u);
+    for (size_t i = 0; i + 1 < lines.size(); i++)
+        ASSERT_EQ(lines[i], "line " + std::to_string(i)) << "line " << i + 1;
+    EXPECT_EQ(lines.back(), "");
+    EXPECT_TRUE(HeapRoom(1000, 4000)) << "the reader ate into the room kept for later work";
+    EXPECT_EQ(HeapReserve, 4000);
+    EXPECT_FALSE(ExactLineSize);
+}
+
+TEST(Reader, SplitAtTheCursorFailingClosesTheFile) {
+    ViewerOptions o;
+    o.Machine.HeapBytes = 1u << 20;
+    StartViewer(o);
+    PutFile("t.txt", "abc\r\n");
+    // Leave less than the reading reserve free, but more than the normal one.
+    HeapMeasurements m = HeapRoomMeasure();
+    uint32_t fill = (m.HeapEnd - m.HeapPtr) - 6000;
+    fill &= ~7u;
+    ASSERT_NE(HeapAlloc(fill), 0u);
+    ASSERT_TRUE(HeapRoom(100, 4000));
+    EscAtNextWaits();
+    HeadlessRun([] { ReadFileIntoText(Name("D:\\T.TXT")); });
+    EXPECT_EQ(MessageLine(), ErrorLine(35));
+    EXPECT_TRUE(CommandFailed);
+    EXPECT_EQ(Lines(CurrentWindow), std::vector<std::string>{""});
+    EXPECT_EQ(HeapReserve, 4000);
+    EXPECT_EQ(DosOpenHandles(), 0);
+}
+
+TEST(Reader, AbortKeyStopsTheReadingPartWay) {
+    StartViewer();
+    PutFile("t.txt", Lines100(2000));
+    AbortEnabled = true;
+    HeadlessTypeAfterPolls(10, Ctrl('U'));
+    EscAtNextWaits();
+    EXPECT_EQ(HeadlessRun([] { ReadFileIntoText(Name("D:\\T.TXT")); }), HeadlessEnd::Returned);
+    EXPECT_EQ(MessageLine(), ErrorLine(37));
+    EXPECT_TRUE(CommandAborted);
+    size_t n = Lines(CurrentWindow).size();
+    EXPECT_GT(n, 100u);
+    EXPECT_LT(n, 2000u);
+    EXPECT_EQ(HeapReserve, 4000);
+    EXPECT_FALSE(ExactLineSize);
+}
+
+// ---- sharing ---------------------------------------------------------------------
+
+TEST(Reader, NameAlreadyShownSharesTheTextWithoutReading) {
+    StartViewer();
+    PutFile("a.txt", Lines100(30, 'q'));
+    HeadlessType("A.TXT\r");
+    HeadlessRun([] { OpenFileCommand(); });
+    WindowPtr first = CurrentWindow;
+    first->TopLine = LineAt(first, 5);
+    first->CurLine = LineAt(first, 7);
+    first->CursorRow = 3;
+    first->LeftCol = 4;
+    DosFailNext(DosCall::Read, 1, DosReadFault);  // reading the file again would fail
+    HeadlessType("a.txt\r");
+    EXPECT_EQ(HeadlessRun([] { OpenFileCommand(); }), HeadlessEnd::Returned)
+        << HeadlessScreenDump();
+    EXPECT_FALSE(CommandFailed);
+    WindowPtr second = CurrentWindow;
+    ASSERT_NE(second, first);
+    EXPECT_EQ(second->TextId, first->TextId);
+    EXPECT_EQ(FileNameOf(second), "D:\\A.TXT");
+    EXPECT_EQ(second->TopLine, LineAt(first, 5));
+    EXPECT_EQ(second->CurLine, LineAt(first, 5));
+    EXPECT_EQ(second->CursorRow, 1);
+    EXPECT_EQ(second->CursorCol, 1);
+    EXPECT_EQ(second->LeftCol, 4);
+    EXPECT_EQ(OpenFileCount, 2);
+}
+
+}  // namespace
