@@ -1,1 +1,596 @@
-// placeholder
+// platform/terminal/terminal_console.cpp: the console services on a real
+// terminal, the controlling terminal /dev/tty (standard input and output stay
+// free for the program).
+//
+// The terminal runs in raw mode on its alternate screen. Bytes read from it
+// collect in InBuf until they decode into key bytes, which wait in the ring
+// Keys as in the BIOS keyboard buffer. The screen is presented from the
+// displayed video segment through FrameUpdate, one write per update.
+//
+// Signals are only noted in their handlers (a flag and a byte on a pipe that
+// every wait watches) and acted on at the next console call: a terminating
+// signal ends the program through Halt, a resize or a continue repaints. A
+// fatal signal cannot wait: its handler writes a restore string prepared in
+// advance, puts back the saved terminal settings and lets the signal go on.
+// Whatever the program writes to stderr meanwhile goes to an unlinked
+// temporary file and is copied to the real stderr once the terminal is back.
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/console.h"
+#include "platform/runtime.h"
+#include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_screen.h"
+#include "platform/terminal/terminal_terminfo.h"
+#include "platform/video.h"
+#include "platform/video_internal.h"
+
+static const char SmallNotice[] = "PELIX needs an 80 x 25 terminal";
+constexpr uint64_t PresentIntervalNs = 16000000;  // at most ~60 updates a second while busy
+constexpr uint64_t PollIntervalNs = 1000000;      // while busy, the terminal is read every 1 ms
+
+static int Tty;                       // the terminal, -1 when not open
+static volatile sig_atomic_t Active;  // raw mode and alternate screen are on
+static bool Ending;                   // Halt is under way: no more waiting, no second Halt
+static bool TtyGone;                  // end of file or an error on the terminal
+static termios SavedMode, RawMode;
+static TerminalCaps Caps;
+static KeyDecoderSetup Decoder;
+static FrameSetup Setup;
+static FrameState Frame;
+static bool NoticeShown;        // the terminal is too small and says so
+static int TermCols, TermRows;  // its size
+static uint64_t LastPresentNs, LastPollNs;
+static int EscWaitMs;     // how long an ESC waits for the rest of its sequence
+static uint8_t TextAttr;  // the console's text attribute
+static bool BreakCheck;
+
+static uint8_t InBuf[512];  // bytes read, not yet decoded
+static int InLen;
+static bool Incomplete;  // InBuf starts with an unfinished sequence
+static uint64_t IncompleteSinceNs;
+static uint8_t Keys[256];  // decoded key bytes
+static int KeyHead, KeyCount;
+
+static int SavedStderr = -1, CapturedStderr = -1;
+static int SignalPipe[2] = {-1, -1};
+static volatile sig_atomic_t TermSignal, ResizePending, ContinuePending;
+static char RestorePlain[256], RestoreStyled[256];  // prepared for signal handlers
+static size_t RestorePlainLen, RestoreStyledLen;
+static volatile sig_atomic_t StyleSent;  // a cursor style was sent: restore the terminal's
+
+static const int TerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+static const int FatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+static struct sigaction OldActions[NSIG];
+static bool HandlersInstalled, AtExitRegistered;
+
+static uint64_t NowNs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+}
+
+// ---- output -------------------------------------------------------------------------
+
+// Async-signal-safe; gives up on an error (the terminal is gone).
+static bool WriteFd(int fd, const char* p, size_t len) {
+    while (len > 0) {
+        ssize_t w = write(fd, p, len);
+        if (w > 0) {
+            p += w;
+            len -= size_t(w);
+        } else if (w < 0 && errno == EINTR) {
+            continue;
+        } else if (w < 0 && errno == EAGAIN) {
+            pollfd pf = {fd, POLLOUT, 0};
+            if (poll(&pf, 1, 1000) <= 0) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+static void WriteTty(const std::string& s) {
+    if (Tty < 0 || TtyGone || s.empty()) return;
+    if (!WriteFd(Tty, s.data(), s.size())) TtyGone = true;
+}
+
+// ---- stderr -------------------------------------------------------------------------
+
+static void CaptureStderr() {
+    SavedStderr = CapturedStderr = -1;
+    const char* dir = std::getenv("TMPDIR");
+    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/pelix-stderr-XXXXXX";
+    int fd = mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) return;
+    unlink(path.c_str());
+    int saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
+    std::fflush(stderr);
+    if (saved < 0 || dup2(fd, 2) < 0) {
+        if (saved >= 0) close(saved);
+        close(fd);
+        return;
+    }
+    SavedStderr = saved;
+    CapturedStderr = fd;
+}
+
+// Put stderr back and copy to it what was written meanwhile. Async-signal-safe.
+static void ReleaseStderr() {
+    if (SavedStderr < 0) return;
+    dup2(SavedStderr, 2);
+    close(SavedStderr);
+    SavedStderr = -1;
+    char buf[4096];
+    off_t at = 0;
+    ssize_t r;
+    while ((r = pread(CapturedStderr, buf, sizeof buf, at)) > 0) {
+        if (!WriteFd(2, buf, size_t(r))) break;
+        at += r;
+    }
+    close(CapturedStderr);
+    CapturedStderr = -1;
+}
+
+// ---- the terminal's modes -----------------------------------------------------------
+
+static void PrepareRestoreStrings() {
+    std::string plain = "\x1b[0m\x1b[?25h" + Caps.KeypadOff + Caps.LeaveScreen;
+    std::string styled = "\x1b[0m\x1b[?25h" + Caps.StyleReset + Caps.KeypadOff + Caps.LeaveScreen;
+    RestorePlainLen = plain.copy(RestorePlain, sizeof RestorePlain - 1);
+    RestoreStyledLen = styled.copy(RestoreStyled, sizeof RestoreStyled - 1);
+}
+
+// Terminal settings and screen back as they were found. Async-signal-safe.
+static void RestoreTerminalNow() {
+    if (StyleSent)
+        WriteFd(Tty, RestoreStyled, RestoreStyledLen);
+    else
+        WriteFd(Tty, RestorePlain, RestorePlainLen);
+    tcsetattr(Tty, TCSADRAIN, &SavedMode);
+}
+
+static void QuerySize() {
+    winsize ws{};
+    if (ioctl(Tty, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        TermCols = ws.ws_col;
+        TermRows = ws.ws_row;
+    } else {
+        TermCols = VideoCols;
+        TermRows = VideoRows;
+    }
+}
+
+// Raw mode, alternate screen, keypad strings; everything is painted afresh.
+static void SetUpTerminal() {
+    tcsetattr(Tty, TCSANOW, &RawMode);
+    WriteTty(Caps.EnterScreen + Caps.KeypadOn + "\x1b[0m\x1b[H\x1b[2J");
+    FrameInvalidate(Frame);
+    Frame.Style = -1;
+    StyleSent = 0;
+    NoticeShown = false;
+    QuerySize();
+}
+
+// ---- signals ------------------------------------------------------------------------
+
+static void Wake() {
+    int saved = errno;
+    if (SignalPipe[1] >= 0) {
+        ssize_t ignored = write(SignalPipe[1], "s", 1);
+        (void)ignored;
+    }
+    errno = saved;
+}
+
+static void OnTerminate(int sig) {
+    if (TermSignal != 0 && Active) {
+        // A second one while the first waits to be seen: the program is stuck,
+        // end it at once.
+        Active = 0;
+        RestoreTerminalNow();
+        ReleaseStderr();
+        signal(sig, SIG_DFL);
+        raise(sig);
+        return;
+    }
+    TermSignal = sig;
+    Wake();
+}
+
+static void OnResize(int) {
+    ResizePending = 1;
+    Wake();
+}
+
+static void OnContinue(int) {
+    ContinuePending = 1;
+    Wake();
+}
+
+static void OnStop(int) {
+    int saved = errno;
+    if (Active) RestoreTerminalNow();
+    raise(SIGSTOP);
+    // Running again: SIGCONT has asked for the terminal to be set up.
+    errno = saved;
+}
+
+static void OnFatal(int sig, siginfo_t* info, void*) {
+    if (Active) {
+        Active = 0;
+        RestoreTerminalNow();
+        ReleaseStderr();
+    }
+    // Hand the signal on to whoever had it before (the default: a core dump).
+    sigaction(sig, &OldActions[sig], nullptr);
+    // A fault raised by an instruction happens again on return; one that was
+    // sent is sent again.
+    bool fault = sig != SIGABRT && info && info->si_code > 0;
+    if (!fault) raise(sig);
+}
+
+static void Install(int sig, void (*handler)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, &OldActions[sig]);
+}
+
+static void InstallHandlers() {
+    for (int sig : TerminatingSignals) Install(sig, OnTerminate);
+    Install(SIGWINCH, OnResize);
+    Install(SIGCONT, OnContinue);
+    Install(SIGTSTP, OnStop);
+    for (int sig : FatalSignals) {
+        struct sigaction sa {};
+        sa.sa_sigaction = OnFatal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_SIGINFO;
+        sigaction(sig, &sa, &OldActions[sig]);
+    }
+    HandlersInstalled = true;
+}
+
+static void RemoveHandlers() {
+    if (!HandlersInstalled) return;
+    for (int sig : TerminatingSignals) sigaction(sig, &OldActions[sig], nullptr);
+    for (int sig : FatalSignals) sigaction(sig, &OldActions[sig], nullptr);
+    for (int sig : {SIGWINCH, SIGCONT, SIGTSTP}) sigaction(sig, &OldActions[sig], nullptr);
+    HandlersInstalled = false;
+}
+
+static void DrainSignalPipe() {
+    char buf[64];
+    while (read(SignalPipe[0], buf, sizeof buf) > 0) {
+    }
+}
+
+static void HandleScreenSignals() {
+    if (ContinuePending) {
+        ContinuePending = 0;
+        if (Active) SetUpTerminal();
+    }
+    if (ResizePending) {
+        ResizePending = 0;
+        QuerySize();
+        FrameInvalidate(Frame);
+        NoticeShown = false;
+    }
+}
+
+// Acts on what happened since the last call: ends the program after a
+// terminating signal or when the terminal is gone.
+static void CheckEvents() {
+    if (Ending) return;
+    if (ContinuePending || ResizePending) HandleScreenSignals();
+    if (TermSignal != 0) {
+        Ending = true;
+        Halt(128 + TermSignal);
+    }
+    if (TtyGone) {
+        Ending = true;
+        Halt(0);
+    }
+}
+
+// ---- presenting ---------------------------------------------------------------------
+
+static void ShowSmallNotice() {
+    std::string out = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
+    int len = int(sizeof SmallNotice - 1);
+    if (len > TermCols) len = TermCols;
+    char move[32];
+    std::snprintf(move, sizeof move, "\x1b[%d;%dH", TermRows / 2 + 1, (TermCols - len) / 2 + 1);
+    out += move;
+    out.append(SmallNotice, size_t(len));
+    WriteTty(out);
+    FrameInvalidate(Frame);
+    NoticeShown = true;
+}
+
+static void Present() {
+    if (!Active || TtyGone) return;
+    LastPresentNs = NowNs();
+    if (TermCols < VideoCols || TermRows < VideoRows) {
+        if (!NoticeShown) ShowSmallNotice();
+        return;
+    }
+    NoticeShown = false;
+    FrameInput in{};
+    in.Cells = VideoDisplayedCells();
+    in.Mono = BiosGetVideoMode() == 7;
+    BiosGetCursorPosition(&in.CursorRow, &in.CursorCol);
+    in.CursorShape = BiosGetCursorShape();
+    std::string out;
+    if (FrameUpdate(Frame, Setup, in, out)) StyleSent = 1;
+    WriteTty(out);
+}
+
+// ---- input --------------------------------------------------------------------------
+
+static void PushKey(uint8_t b) {
+    Keys[(KeyHead + KeyCount) % sizeof Keys] = b;
+    KeyCount++;
+}
+
+// Decode the bytes read so far into keys, as far as the key buffer has room.
+static void DecodeInput(bool final) {
+    Incomplete = false;
+    while (InLen > 0 && KeyCount <= int(sizeof Keys) - 2) {
+        uint8_t out[2];
+        int outLen = 0;
+        int used = KeyDecode(Decoder, InBuf, InLen, final, out, &outLen);
+        if (used == 0) {
+            Incomplete = true;
+            return;
+        }
+        for (int i = 0; i < outLen; i++) PushKey(out[i]);
+        std::memmove(InBuf, InBuf + used, size_t(InLen - used));
+        InLen -= used;
+        IncompleteSinceNs = NowNs();
+    }
+}
+
+static bool IncompleteExpired(uint64_t now) {
+    return Incomplete && now - IncompleteSinceNs >= uint64_t(EscWaitMs) * 1000000u;
+}
+
+// Wait up to ms (< 0: no limit) for the terminal or a signal, then read and
+// decode what came. An unfinished sequence limits the wait to the rest of its time.
+static void WaitForInput(int ms) {
+    if (Tty < 0 || TtyGone) return;
+    uint64_t now = NowNs();
+    if (Incomplete) {
+        if (IncompleteExpired(now)) {
+            DecodeInput(true);
+            return;
+        }
+        int left = int((IncompleteSinceNs + uint64_t(EscWaitMs) * 1000000u - now) / 1000000u) + 1;
+        if (ms < 0 || ms > left) ms = left;
+    }
+    pollfd fds[2] = {{Tty, POLLIN, 0}, {SignalPipe[0], POLLIN, 0}};
+    int r = poll(fds, 2, ms);
+    if (r < 0) {
+        if (errno != EINTR && errno != EAGAIN) TtyGone = true;
+        return;
+    }
+    if (fds[1].revents & POLLIN) DrainSignalPipe();
+    if (fds[0].revents & POLLNVAL) {
+        TtyGone = true;
+    } else if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        if (InLen < int(sizeof InBuf)) {
+            bool wasIncomplete = Incomplete;
+            ssize_t got = read(Tty, InBuf + InLen, sizeof InBuf - size_t(InLen));
+            if (got > 0) {
+                if (!wasIncomplete && InLen == 0) IncompleteSinceNs = NowNs();
+                InLen += int(got);
+            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+                TtyGone = true;
+            }
+        }
+    }
+    DecodeInput(false);
+    if (IncompleteExpired(NowNs())) DecodeInput(true);
+}
+
+// ---- the console services -----------------------------------------------------------
+
+static void AtExit() {
+    ConsoleShutdown();
+}
+
+void ConsoleInit() {
+    if (Active) ConsoleShutdown();
+    std::setlocale(LC_CTYPE, "");
+    bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    Tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (Tty < 0 || tcgetattr(Tty, &SavedMode) != 0) {
+        std::fprintf(stderr, "pelix: no terminal to run on (/dev/tty: %s)\n", std::strerror(errno));
+        std::exit(1);
+    }
+    const char* term = std::getenv("TERM");
+    Decoder = KeyDecoderSetup{};
+    Decoder.Utf8 = utf8;
+    TerminfoLoad(term, Tty, Caps, Decoder);
+    bool dumb = !term || !*term || std::strcmp(term, "dumb") == 0;
+    int colours = dumb ? 0 : Caps.Colours;
+    Setup = FrameSetup{};
+    Setup.Utf8 = utf8;
+    Setup.Colours = colours >= 16  ? TerminalColours::Sixteen
+                    : colours >= 8 ? TerminalColours::Eight
+                                   : TerminalColours::None;
+    Setup.StyleBlock = Caps.StyleBlock;
+    Setup.StyleUnderline = Caps.StyleUnderline;
+    EscWaitMs = std::getenv("SSH_CONNECTION") ? 100 : 30;
+
+    // The machine as the program finds it: a colour adapter with EGA when the
+    // terminal has colours, else a monochrome one.
+    VideoReset(Setup.Colours == TerminalColours::None ? 7 : 3);
+    uint8_t mode = BiosGetVideoMode();
+    if (mode != 7 && mode > 3) BiosSetVideoMode(3);
+    uint8_t row, col;
+    BiosGetCursorPosition(&row, &col);
+    TextAttr = VideoDisplayedCells()[(row * VideoCols + col) * 2 + 1] & 0x7F;
+    BreakCheck = true;
+
+    Ending = TtyGone = false;
+    InLen = KeyHead = KeyCount = 0;
+    Incomplete = false;
+    IncompleteSinceNs = LastPresentNs = LastPollNs = 0;
+    TermSignal = 0;
+    ResizePending = 0;
+    ContinuePending = 0;
+    FrameInvalidate(Frame);
+    Frame.Style = -1;
+    StyleSent = 0;
+
+    RawMode = SavedMode;
+    RawMode.c_iflag &=
+        ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+    RawMode.c_oflag &= ~tcflag_t(OPOST);
+    RawMode.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    RawMode.c_cflag &= ~tcflag_t(CSIZE | PARENB);
+    RawMode.c_cflag |= CS8;
+    RawMode.c_cc[VMIN] = 1;
+    RawMode.c_cc[VTIME] = 0;
+
+    if (SignalPipe[0] < 0 && pipe2(SignalPipe, O_NONBLOCK | O_CLOEXEC) != 0)
+        SignalPipe[0] = SignalPipe[1] = -1;
+    PrepareRestoreStrings();
+    CaptureStderr();
+    InstallHandlers();
+    if (!AtExitRegistered) AtExitRegistered = std::atexit(AtExit) == 0;
+    Active = 1;
+    SetUpTerminal();
+    Present();
+}
+
+bool ConsoleKeyPressed() {
+    if (!Active) return false;
+    CheckEvents();
+    if (Ending) return false;
+    if (KeyCount > 0) return true;
+    uint64_t now = NowNs();
+    if (now - LastPresentNs >= PresentIntervalNs) Present();
+    // Looking at the terminal costs a system call: while the program is busy
+    // and asks often, once a millisecond is enough.
+    if (now - LastPollNs >= PollIntervalNs || Incomplete) {
+        LastPollNs = now;
+        WaitForInput(0);
+        CheckEvents();
+    }
+    return KeyCount > 0 && !Ending;
+}
+
+uint8_t ConsoleReadKey() {
+    for (;;) {
+        if (!Active) return 0x1B;
+        CheckEvents();
+        // Once the program is ending nothing more comes: answer Esc, which ends
+        // every prompt, rather than wait for ever.
+        if (Ending) return 0x1B;
+        if (KeyCount > 0) {
+            uint8_t b = Keys[KeyHead];
+            KeyHead = (KeyHead + 1) % int(sizeof Keys);
+            KeyCount--;
+            return b;
+        }
+        ConsoleIdle(-1);
+    }
+}
+
+void ConsoleIdle(int maxMs) {
+    if (!Active) return;
+    CheckEvents();
+    if (Ending) return;
+    Present();
+    if (KeyCount > 0) return;
+    WaitForInput(maxMs);
+    LastPollNs = NowNs();
+    CheckEvents();
+}
+
+void ConsolePresent() {
+    Present();
+}
+
+void ConsoleDelay(int ms) {
+    Present();
+    uint64_t end = NowNs() + uint64_t(ms > 0 ? ms : 0) * 1000000u;
+    for (uint64_t now = NowNs(); now < end; now = NowNs()) {
+        if (!Active) {
+            timespec ts = {0, long(end - now)};
+            nanosleep(&ts, nullptr);
+            return;
+        }
+        pollfd pf = {SignalPipe[0], POLLIN, 0};
+        int left = int((end - now + 999999u) / 1000000u);
+        if (poll(&pf, 1, left) > 0) {
+            DrainSignalPipe();
+            CheckEvents();
+            if (Ending) return;
+            Present();
+        }
+    }
+}
+
+void ConsoleClearScreen() {
+    uint8_t* cells = VideoMemory(VideoDisplayedSegment());
+    for (int i = 0; i < VideoBytes; i += 2) {
+        cells[i] = ' ';
+        cells[i + 1] = TextAttr;
+    }
+    BiosSetCursorPosition(0, 0);
+    Present();
+}
+
+void ConsoleGotoXY(int col, int row) {
+    if (col < 1 || col > VideoCols || row < 1 || row > VideoRows) return;
+    BiosSetCursorPosition(uint8_t(row - 1), uint8_t(col - 1));
+}
+
+void ConsoleSetBreakCheck(bool on) {
+    BreakCheck = on;
+}
+
+void ConsoleShutdown() {
+    if (Active) {
+        Active = 0;
+        RestoreTerminalNow();
+        RemoveHandlers();
+    }
+    if (Tty >= 0) {
+        close(Tty);
+        Tty = -1;
+    }
+    std::fflush(stderr);
+    ReleaseStderr();
+}
+
+uint64_t ConsoleMillis() {
+    return NowNs() / 1000000u;
+}
+
+void BackendExit(int code) {
+    ConsoleShutdown();
+    std::fflush(stdout);
+    std::exit(code);
+}
