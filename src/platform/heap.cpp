@@ -1,69 +1,229 @@
 // platform/heap.cpp: the run time's heap over one reserved arena.
 //
 // Offsets run from 0 (nil) to HeapEnd. The first 16 bytes are never handed out.
-// Everything from HeapPtr up is the contiguous free area; below it, freed blocks
-// are kept outside the arena in two indexes: by offset (to coalesce with the
-// neighbours) and by size (best fit). No freed block ever touches HeapPtr and no
-// two freed blocks touch each other: a freed block reaching HeapPtr lowers it.
+// Everything from HeapPtr up is the contiguous free area; below it lie the freed
+// blocks. No freed block touches HeapPtr (a freed block reaching it lowers it)
+// and no two freed blocks touch each other (they are joined when freed).
+//
+// The bookkeeping of freed blocks is kept outside the arena, so that freed line
+// memory is never written to:
+// - two hash tables find a freed block by its start and by its end, which is
+//   all that joining neighbours needs;
+// - a bitmap with one bit per 8-byte unit marks what is allocated, so that a
+//   free of memory that is not wholly allocated can be refused;
+// - blocks of up to SmallUnits * 8 bytes sit in one bin per exact size, with a
+//   bitmap of the bins in use, so a best fit for a line-sized request is found
+//   without a search; larger blocks are kept in an ordered set by size.
 #include "platform/heap.h"
 
 #include <sys/mman.h>
 
-#include <map>
+#include <bit>
 #include <set>
 #include <utility>
+#include <vector>
 
 uint8_t* HeapBase;
 
-static size_t ArenaBytes;  // what is mapped at HeapBase
-static uint32_t HeapPtr, HeapEnd;
-static std::map<uint32_t, uint32_t> FreeByOffset;           // offset -> size
-static std::set<std::pair<uint32_t, uint32_t>> FreeBySize;  // (size, offset)
-static uint64_t FreeBytes;                                  // sum of the freed blocks
+namespace {
 
 constexpr uint32_t HeapFirstOffset = 16;
+constexpr uint32_t SmallUnits = 128;  // bins for blocks of 8 .. 1024 bytes
+constexpr uint32_t NoPos = 0xFFFFFFFFu;
 
-static uint32_t RoundSize(uint32_t size) {
+// Open addressing with linear probing, keyed by a non-zero offset.
+struct OffsetTable {
+    std::vector<uint32_t> Keys;  // 0 = empty slot
+    std::vector<uint64_t> Values;
+    size_t Count = 0;
+    int Bits = 0;
+
+    size_t Home(uint32_t key) const {
+        return size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> (64 - Bits));
+    }
+    size_t Mask() const { return Keys.size() - 1; }
+
+    void Clear() {
+        Bits = 10;
+        Keys.assign(size_t(1) << Bits, 0);
+        Values.assign(size_t(1) << Bits, 0);
+        Count = 0;
+    }
+    uint64_t* Find(uint32_t key) {
+        for (size_t i = Home(key);; i = (i + 1) & Mask()) {
+            if (Keys[i] == key) return &Values[i];
+            if (Keys[i] == 0) return nullptr;
+        }
+    }
+    void Insert(uint32_t key, uint64_t value) {
+        if ((Count + 1) * 2 > Keys.size()) Grow();
+        size_t i = Home(key);
+        while (Keys[i] != 0) i = (i + 1) & Mask();
+        Keys[i] = key;
+        Values[i] = value;
+        Count++;
+    }
+    void Erase(uint32_t key) {
+        size_t i = Home(key);
+        while (Keys[i] != key) {
+            if (Keys[i] == 0) return;
+            i = (i + 1) & Mask();
+        }
+        // Shift later members of the probe run back so that no lookup stops early.
+        for (size_t j = (i + 1) & Mask(); Keys[j] != 0; j = (j + 1) & Mask()) {
+            size_t h = Home(Keys[j]);
+            bool stays = i <= j ? (i < h && h <= j) : (i < h || h <= j);
+            if (stays) continue;
+            Keys[i] = Keys[j];
+            Values[i] = Values[j];
+            i = j;
+        }
+        Keys[i] = 0;
+        Count--;
+    }
+    void Grow() {
+        std::vector<uint32_t> keys = std::move(Keys);
+        std::vector<uint64_t> values = std::move(Values);
+        Bits++;
+        Keys.assign(size_t(1) << Bits, 0);
+        Values.assign(size_t(1) << Bits, 0);
+        Count = 0;
+        for (size_t i = 0; i < keys.size(); i++)
+            if (keys[i]) Insert(keys[i], values[i]);
+    }
+};
+
+size_t ArenaBytes;  // what is mapped at HeapBase
+uint64_t* InUse;    // bit per 8-byte unit, set while allocated; mapped like the arena
+size_t InUseBytes;
+uint32_t HeapPtr, HeapEnd;
+OffsetTable ByStart;  // start -> size (low 32 bits) and position in its bin (high 32 bits)
+OffsetTable ByEnd;    // end -> start
+std::vector<uint32_t> Bins[SmallUnits + 1];         // by size in 8-byte units: starts
+uint64_t BinsInUse[(SmallUnits + 1 + 63) / 64];     // bit u: Bins[u] is not empty
+std::set<std::pair<uint32_t, uint32_t>> LargeFree;  // (size, start) of larger blocks
+uint64_t FreeBytes;                                 // sum of the freed blocks
+
+uint32_t RoundSize(uint32_t size) {
     if (size == 0) size = HeapGranularity;
     return (size + HeapGranularity - 1) & ~(HeapGranularity - 1);
 }
 
-static void AddFree(uint32_t off, uint32_t size) {
-    FreeByOffset.emplace(off, size);
-    FreeBySize.emplace(size, off);
+uint64_t Entry(uint32_t size, uint32_t pos) {
+    return uint64_t(pos) << 32 | size;
+}
+
+void AddFree(uint32_t start, uint32_t size) {
+    uint32_t units = size / HeapGranularity, pos = NoPos;
+    if (units <= SmallUnits) {
+        pos = uint32_t(Bins[units].size());
+        Bins[units].push_back(start);
+        BinsInUse[units / 64] |= uint64_t(1) << (units % 64);
+    } else {
+        LargeFree.emplace(size, start);
+    }
+    ByStart.Insert(start, Entry(size, pos));
+    ByEnd.Insert(start + size, start);
     FreeBytes += size;
 }
 
-static void RemoveFree(std::map<uint32_t, uint32_t>::iterator it) {
-    FreeBySize.erase({it->second, it->first});
-    FreeBytes -= it->second;
-    FreeByOffset.erase(it);
+void RemoveFree(uint32_t start) {
+    uint64_t e = *ByStart.Find(start);
+    uint32_t size = uint32_t(e), pos = uint32_t(e >> 32);
+    uint32_t units = size / HeapGranularity;
+    if (units <= SmallUnits) {
+        std::vector<uint32_t>& bin = Bins[units];
+        uint32_t last = bin.back();
+        if (last != start) {
+            bin[pos] = last;
+            *ByStart.Find(last) = Entry(size, pos);
+        }
+        bin.pop_back();
+        if (bin.empty()) BinsInUse[units / 64] &= ~(uint64_t(1) << (units % 64));
+    } else {
+        LargeFree.erase({size, start});
+    }
+    ByStart.Erase(start);
+    ByEnd.Erase(start + size);
+    FreeBytes -= size;
 }
 
-// Give the freed block at it the new size (larger than before).
-static void Resize(std::map<uint32_t, uint32_t>::iterator it, uint32_t size) {
-    auto bySize = FreeBySize.extract({it->second, it->first});
-    bySize.value() = {size, it->first};
-    FreeBySize.insert(std::move(bySize));
-    FreeBytes += size - it->second;
-    it->second = size;
+// The smallest non-empty bin of at least units, or 0.
+uint32_t SmallestBinFrom(uint32_t units) {
+    for (uint32_t w = units / 64; w < std::size(BinsInUse); w++) {
+        uint64_t bits = BinsInUse[w];
+        if (w == units / 64) bits &= ~uint64_t(0) << (units % 64);
+        if (bits) return w * 64 + uint32_t(std::countr_zero(bits));
+    }
+    return 0;
 }
+
+uint32_t LargestBin() {
+    for (size_t w = std::size(BinsInUse); w-- > 0;)
+        if (BinsInUse[w]) return uint32_t(w * 64 + 63 - size_t(std::countl_zero(BinsInUse[w])));
+    return 0;
+}
+
+// Set or clear the in-use bits of units [first, first + n).
+void MarkUnits(uint32_t first, uint32_t n, bool used) {
+    while (n) {
+        uint32_t bit = first % 64, take = n < 64 - bit ? n : 64 - bit;
+        uint64_t mask = (take == 64 ? ~uint64_t(0) : ((uint64_t(1) << take) - 1)) << bit;
+        if (used)
+            InUse[first / 64] |= mask;
+        else
+            InUse[first / 64] &= ~mask;
+        first += take;
+        n -= take;
+    }
+}
+
+bool AllUnitsUsed(uint32_t first, uint32_t n) {
+    while (n) {
+        uint32_t bit = first % 64, take = n < 64 - bit ? n : 64 - bit;
+        uint64_t mask = (take == 64 ? ~uint64_t(0) : ((uint64_t(1) << take) - 1)) << bit;
+        if ((InUse[first / 64] & mask) != mask) return false;
+        first += take;
+        n -= take;
+    }
+    return true;
+}
+
+void ClearBookkeeping() {
+    ByStart.Clear();
+    ByEnd.Clear();
+    for (std::vector<uint32_t>& b : Bins) b.clear();
+    for (uint64_t& w : BinsInUse) w = 0;
+    LargeFree.clear();
+    FreeBytes = 0;
+}
+
+}  // namespace
 
 bool HeapInit(uint32_t arenaBytes) {
     if (HeapBase) munmap(HeapBase, ArenaBytes);
+    if (InUse) munmap(InUse, InUseBytes);
     HeapBase = nullptr;
-    ArenaBytes = 0;
+    InUse = nullptr;
+    ArenaBytes = InUseBytes = 0;
     HeapPtr = HeapEnd = 0;
-    FreeByOffset.clear();
-    FreeBySize.clear();
-    FreeBytes = 0;
+    ClearBookkeeping();
 
     uint32_t end = arenaBytes & ~(HeapGranularity - 1);
     if (end < HeapFirstOffset) end = HeapFirstOffset;
     void* p = mmap(nullptr, end, PROT_READ | PROT_WRITE,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) return false;
+    size_t bitmapBytes = (size_t(end) / HeapGranularity + 63) / 64 * 8;
+    void* bits = mmap(nullptr, bitmapBytes, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (bits == MAP_FAILED) {
+        munmap(p, end);
+        return false;
+    }
     HeapBase = static_cast<uint8_t*>(p);
+    InUse = static_cast<uint64_t*>(bits);
+    InUseBytes = bitmapBytes;
     ArenaBytes = end;
     HeapPtr = HeapFirstOffset;
     HeapEnd = end;
@@ -73,77 +233,73 @@ bool HeapInit(uint32_t arenaBytes) {
 uint32_t HeapAlloc(uint32_t size) {
     if (!HeapBase || size > HeapEnd) return 0;
     size = RoundSize(size);
-    auto fit = FreeBySize.lower_bound({size, 0});
-    if (fit != FreeBySize.end()) {
-        uint32_t off = fit->second, have = fit->first;
-        auto at = FreeByOffset.find(off);
-        if (have == size) {
-            FreeBySize.erase(fit);
-            FreeByOffset.erase(at);
-        } else {
-            // The rest stays free where it lies: move both index nodes instead
-            // of making new ones.
-            auto bySize = FreeBySize.extract(fit);
-            bySize.value() = {have - size, off + size};
-            FreeBySize.insert(std::move(bySize));
-            auto hint = std::next(at);
-            auto byOffset = FreeByOffset.extract(at);
-            byOffset.key() = off + size;
-            byOffset.mapped() = have - size;
-            FreeByOffset.insert(hint, std::move(byOffset));
+    uint32_t units = size / HeapGranularity;
+    uint32_t start = 0, have = 0;
+    if (units <= SmallUnits) {
+        if (uint32_t b = SmallestBinFrom(units)) {
+            start = Bins[b].back();
+            have = b * HeapGranularity;
         }
-        FreeBytes -= size;
-        return off;
     }
-    if (HeapEnd - HeapPtr < size) return 0;
-    uint32_t off = HeapPtr;
-    HeapPtr += size;
-    return off;
+    if (!start) {
+        auto fit = LargeFree.lower_bound({size, 0});
+        if (fit != LargeFree.end()) {
+            have = fit->first;
+            start = fit->second;
+        }
+    }
+    if (start) {
+        RemoveFree(start);
+        if (have > size) AddFree(start + size, have - size);
+    } else {
+        if (HeapEnd - HeapPtr < size) return 0;
+        start = HeapPtr;
+        HeapPtr += size;
+    }
+    MarkUnits(start / HeapGranularity, units, true);
+    return start;
 }
 
 // A block that is not wholly allocated (outside the used area, misaligned, or
-// overlapping a freed block) is ignored, so a wrong free cannot corrupt the
-// bookkeeping.
+// freed before) is ignored, so a wrong free cannot corrupt the bookkeeping.
 void HeapFree(uint32_t offset, uint32_t size) {
     if (!HeapBase || offset == 0 || size > HeapPtr) return;
     size = RoundSize(size);
     if (offset < HeapFirstOffset || offset % HeapGranularity != 0 || offset > HeapPtr ||
         size > HeapPtr - offset)
         return;
-    auto next = FreeByOffset.lower_bound(offset);
-    if (next != FreeByOffset.end() && next->first < offset + size) return;
-    auto prev = next == FreeByOffset.begin() ? FreeByOffset.end() : std::prev(next);
-    if (prev != FreeByOffset.end() && prev->first + prev->second > offset) return;
+    if (!AllUnitsUsed(offset / HeapGranularity, size / HeapGranularity)) return;
+    MarkUnits(offset / HeapGranularity, size / HeapGranularity, false);
+    uint32_t end = offset + size;
 
-    bool joinPrev = prev != FreeByOffset.end() && prev->first + prev->second == offset;
-    bool joinNext = next != FreeByOffset.end() && next->first == offset + size;
-    uint32_t start = joinPrev ? prev->first : offset;
-    uint32_t end = joinNext ? next->first + next->second : offset + size;
-    if (end == HeapPtr) {
-        // Touching the contiguous area: everything from start up becomes part of it.
-        if (joinPrev) RemoveFree(prev);
-        if (joinNext) RemoveFree(next);
+    uint32_t start = offset;
+    if (uint64_t* above = ByStart.Find(end)) {
+        uint32_t aboveSize = uint32_t(*above);
+        RemoveFree(end);
+        end += aboveSize;
+    }
+    if (uint64_t* below = ByEnd.Find(offset)) {
+        start = uint32_t(*below);
+        uint64_t* entry = ByStart.Find(start);
+        uint32_t oldSize = uint32_t(*entry);
+        if (end != HeapPtr && oldSize / HeapGranularity > SmallUnits) {
+            // Freeing a text line by line lands here: the large block below
+            // grows in place.
+            auto node = LargeFree.extract({oldSize, start});
+            node.value().first = end - start;
+            LargeFree.insert(std::move(node));
+            *entry = Entry(end - start, NoPos);
+            ByEnd.Erase(offset);
+            ByEnd.Insert(end, start);
+            FreeBytes += end - offset;
+            return;
+        }
+        RemoveFree(start);
+    }
+    if (end == HeapPtr)
         HeapPtr = start;
-        return;
-    }
-    if (joinPrev) {
-        // Grow the block below in place; its offset key stays.
-        if (joinNext) RemoveFree(next);
-        Resize(prev, end - start);
-    } else if (joinNext) {
-        // The block above now starts lower: re-key its nodes.
-        auto bySize = FreeBySize.extract({next->second, next->first});
-        bySize.value() = {end - start, start};
-        FreeBySize.insert(std::move(bySize));
-        auto hint = std::next(next);
-        auto byOffset = FreeByOffset.extract(next);
-        byOffset.key() = start;
-        byOffset.mapped() = end - start;
-        FreeByOffset.insert(hint, std::move(byOffset));
-        FreeBytes += size;
-    } else {
+    else
         AddFree(start, end - start);
-    }
 }
 
 HeapMeasurements HeapRoomMeasure() {
@@ -151,7 +307,7 @@ HeapMeasurements HeapRoomMeasure() {
     m.HeapPtr = HeapPtr;
     m.HeapEnd = HeapEnd;
     m.FreeListBottom = HeapEnd;
-    m.LargestFree = FreeBySize.empty() ? 0 : FreeBySize.rbegin()->first;
+    m.LargestFree = !LargeFree.empty() ? LargeFree.rbegin()->first : LargestBin() * HeapGranularity;
     m.TotalFree = uint64_t(HeapEnd - HeapPtr) + FreeBytes;
     return m;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -207,6 +208,42 @@ TEST(Heap, RandomTrafficKeepsTheBookkeepingExact) {
         ASSERT_EQ(m.LargestFree, largest) << "step " << step;
         ASSERT_EQ(m.TotalFree, uint64_t(Size - top * 8) + freeBelow) << "step " << step;
     }
+    // Whatever is left, freed lowest first, joins into one block that finally
+    // meets HeapPtr and empties the arena.
+    std::sort(live.begin(), live.end());
+    for (auto [off, size] : live) HeapFree(off, size);
+    HeapMeasurements m = HeapRoomMeasure();
+    EXPECT_EQ(m.HeapPtr, 16u);
+    EXPECT_EQ(m.LargestFree, 0u);
+    EXPECT_EQ(m.TotalFree, uint64_t(Size - 16));
+}
+
+// Lines as the text store lays them out (a 16-byte record, then its buffer),
+// freed buffer first and then record, in text order: one growing block that
+// is handed out again in full.
+TEST(Heap, FreeingATextInOrderLeavesOneBlock) {
+    ASSERT_TRUE(HeapInit(1 << 20));
+    uint32_t keep = HeapAlloc(16);
+    std::vector<std::pair<uint32_t, uint32_t>> lines;
+    for (uint32_t i = 0; i < 3000; i++) {
+        uint32_t rec = HeapAlloc(16);
+        uint32_t len = 1 + i * 37 % 200;
+        ASSERT_EQ(HeapAlloc(len), rec + 16);
+        lines.push_back({rec, len});
+    }
+    uint32_t top = HeapAlloc(8);  // keeps the freed text below HeapPtr
+    uint64_t used = HeapRoomMeasure().HeapPtr - 16 - 16 - 8;
+    for (auto [rec, len] : lines) {
+        HeapFree(rec + 16, len);
+        HeapFree(rec, 16);
+    }
+    HeapMeasurements m = HeapRoomMeasure();
+    EXPECT_EQ(m.LargestFree, used);
+    EXPECT_EQ(m.TotalFree, uint64_t(m.HeapEnd - m.HeapPtr) + used);
+    EXPECT_EQ(HeapAlloc(uint32_t(used)), keep + 16);
+    EXPECT_EQ(HeapRoomMeasure().LargestFree, 0u);
+    HeapFree(top, 8);
+    EXPECT_EQ(HeapRoomMeasure().HeapPtr, keep + 16 + used);
 }
 
 }  // namespace
