@@ -337,6 +337,8 @@ TEST_F(DispatcherTest, RedrawIsNotRequestedAgainWhileQueuedKeysRemain) {
         EXPECT_EQ(Where(CurrentWindow->CurLine), 1030) << (queued ? "queued" : "typed");
         EXPECT_EQ(RedrawPending, !queued) << (queued ? "queued" : "typed");
     }
+    SearchString.Clear();
+    LastSearchKind = 3;
 }
 
 }  // namespace
