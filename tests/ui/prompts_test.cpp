@@ -7,6 +7,7 @@
 #include "display/display.h"
 #include "input/input.h"
 #include "main/main.h"
+#include "platform/video.h"
 #include "support/fixture.h"
 #include "ui/ui.h"
 
@@ -194,6 +195,11 @@ TEST_F(PromptTest, AskStringShowsThePromptAndClearsTheLineAfterwards) {
               HeadlessEnd::Blocked);
     EXPECT_EQ(ScreenRow(1), " Pathname of file:  ne" + std::string(58, ' '));
     EXPECT_TRUE(AbortEnabled);
+    uint8_t row = 99, col = 99;
+    BiosGetCursorPosition(&row, &col);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(col, 22) << "the cursor stands after the typed text";
+    EXPECT_EQ(BiosGetCursorShape(), InsertCursor);
 
     // Once it is given: the line is blank again.
     StartViewer();
