@@ -96,7 +96,7 @@ bool HeapRoom(uint32_t size, uint16_t reserve);  // room for size bytes leaving 
 LinePtr NewLine(int n);           // blank line of at least n positions; nil after error 41 or 35
 bool GrowLine(LinePtr line, int n);  // room for n characters; false after error 41 or 35
 void FreeLine(LinePtr line);         // free buffer and record; the caller has unlinked it
-void FreeText(WindowPtr w);          // free w's whole text, clearing block ends and markers in it
+void FreeText(WindowPtr w);          // free w's whole text; block, markers, PreviousPos in it cleared
 int LineLength(LinePtr line);        // column of the last non-blank, 0 if none
 String FreeMemoryText();             // " <free bytes> RAM bytes free "
 
@@ -104,7 +104,7 @@ String FreeMemoryText();             // " <free bytes> RAM bytes free "
 void LinkAfter(LinePtr l, LinePtr n);
 LinePtr SplitLine(LinePtr l, int c);          // columns c.. move to a new line after l; nil on failure
 bool InsertBlanks(LinePtr l, int c, int k);  // k blanks before column c
-void JoinWithNext(LinePtr l, int a);          // next line's text at columns a + 1.. of l
+void JoinWithNext(LinePtr l, int a);          // next line's text at columns a + 1.. of l; refs moved
 void DetachFromWindows(LinePtr p);            // move window references off p before it goes
 void JoinAtCursor();
 void SplitAtCursor();
@@ -115,12 +115,13 @@ void SyncAllWindows();
 
 // ---- windows (windows.cpp) ----------------------------------------------------------
 bool StartEmptyText(WindowPtr w);
+// Nil after error 35 (no memory) or 127 (no free record).
 WindowPtr CreateWindow(int top, int rows, int cursorRow, int cursorCol, const NameStr& name);
 void KeepCursorInWindow(WindowPtr w);
 uint8_t ChooseWindowToSplit();
 void SplitWindow(uint8_t n);  // failure shows as CommandFailed (errors 22, 35)
 bool TextShared(WindowPtr w);
-void CloseWindow(uint8_t n);
+void CloseWindow(uint8_t n);  // never the last window
 void SelectWindow(uint8_t n);
 void PreviousWindowCommand();
 

@@ -13,8 +13,8 @@ struct SplitCase {
 
 TEST_F(TextTest, SplitLineMovesTheTextFromTheColumnOn) {
     static const SplitCase cases[] = {
-        {"abcde", 3, "ab", "cde"},      {"abcde", 1, "", "abcde"},  {"abcde", 5, "abcd", "e"},
-        {"abcde", 6, "abcde", ""},      {"abcde", 10, "abcde", ""}, {"", 1, "", ""},
+        {"abcde", 3, "ab", "cde"},       {"abcde", 1, "", "abcde"},  {"abcde", 5, "abcd", "e"},
+        {"abcde", 6, "abcde", ""},       {"abcde", 10, "abcde", ""}, {"", 1, "", ""},
         {"  a b  c", 4, "  a", " b  c"},
     };
     for (const SplitCase& c : cases) {
@@ -128,10 +128,13 @@ TEST_F(TextTest, JoinPlacesTheNextLineAtTheColumnAndCarriesEverything) {
     BlockHidden = false;
     SetFlag(x, BlockBit);
     SetFlag(LineAt(W(), 3), BlockBit);
+    PreviousPos = {x, 2};
     W()->CurLine = l;
     W()->CursorCol = 5;
     JoinAtCursor();
     EXPECT_EQ(TextOf(W()), (Lines{"ab  cd", "tail"}));
+    EXPECT_TRUE(PreviousPos.Line == l && PreviousPos.Col == 6)
+        << "no reference is left on the freed line";
     EXPECT_TRUE(Markers[2].Line == l);
     EXPECT_EQ(Markers[2].Col, 6);
     EXPECT_EQ(Markers[4].Col, 1);
@@ -141,15 +144,23 @@ TEST_F(TextTest, JoinPlacesTheNextLineAtTheColumnAndCarriesEverything) {
     EXPECT_STORE_OK();
 
     // An empty next line: nothing copied, its marker moves, the line goes.
+    // The join on its own moves the block and the windows off it as well.
     Fill(W(), {"abc", "", "z"});
     l = LineAt(W(), 1);
     Markers[7] = {LineAt(W(), 2), 3};
     SetFlag(LineAt(W(), 2), MarkerBit);
+    BlockBegin = {l, 2};
+    BlockEnd = {LineAt(W(), 2), 1};
+    BlockHidden = false;
+    W()->CurLine = LineAt(W(), 2);
+    W()->CursorRow = 2;
     JoinWithNext(l, 3);
     EXPECT_EQ(TextOf(W()), (Lines{"abc", "z"}));
     EXPECT_TRUE(Markers[7].Line == l);
     EXPECT_EQ(Markers[7].Col, 6);
     EXPECT_TRUE(TestFlag(l, MarkerBit));
+    EXPECT_TRUE(BlockEnd.Line == l && BlockEnd.Col == 4);
+    EXPECT_TRUE(W()->CurLine == LineAt(W(), 2) && W()->CursorRow == 2);
     EXPECT_STORE_OK();
 
     // The last line has nothing to join.
