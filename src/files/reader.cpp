@@ -178,6 +178,24 @@ static int FindLineEnd(int i, int last, int n) {
     return 0;
 }
 
+// Copy n bytes (at most MaxLoadedLine) with unaligned 16-, 8-, 4- and 1-byte
+// moves that may overlap but never write past dst + n: lines are short, and a
+// string instruction's start-up would cost more than the copy.
+static inline void CopyPiece(uint8_t* dst, const uint8_t* src, int n) {
+    if (n >= 16) {
+        for (int k = 0; k + 16 < n; k += 16) std::memcpy(dst + k, src + k, 16);
+        std::memcpy(dst + n - 16, src + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(dst, src, 8);
+        std::memcpy(dst + n - 8, src + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(dst, src, 4);
+        std::memcpy(dst + n - 4, src + n - 4, 4);
+    } else {
+        for (int k = 0; k < n; k++) dst[k] = src[k];
+    }
+}
+
 // The loop of the reader: stops at the end of the text, the abort key, a read
 // error or when line memory runs short.
 static void ReadLines(FileRec& f) {
@@ -221,7 +239,7 @@ static void ReadLines(FileRec& f) {
             if (!StoreLoadedLine(len + 1)) return;
             uint8_t* t = CurrentWindow->CurLine->Text.Raw();
             t[0] = BlankChar;
-            std::memcpy(t + 1, &IoBuffer[i], size_t(len));
+            CopyPiece(t + 1, &IoBuffer[i], len);
             t[len + 1] = BlankChar;
             i = next;
         }
