@@ -14,7 +14,9 @@
 
 command -v tmux >/dev/null 2>&1 || exit 77
 
-E2E_SOCKET="pelix-e2e-$$-${RANDOM}"
+E2E_SOCKET_BASE="pelix-e2e-$$-${RANDOM}"
+E2E_RUNS=0
+E2E_SOCKET="$E2E_SOCKET_BASE-0"
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/pelix-e2e.XXXXXX")
 E2E_TERM=xterm-256color
 for t in tmux-256color screen-256color xterm-256color; do
@@ -33,9 +35,13 @@ trap e2e_cleanup EXIT
 # The probe, built next to the viewer.
 E2E_PROBE="${PELIX_BUILD_DIR:-.}/pelix-probe"
 
-# Start a fresh pane running the shell command $1 (the pane stays after it ends).
+# Start a fresh pane running the shell command $1 (the pane stays after it
+# ends, but tmux may blank it then: a command whose last screen matters should
+# not end). Each start gets a server of its own.
 e2e_start() {
     e2e_tmux kill-server >/dev/null 2>&1
+    E2E_RUNS=$((E2E_RUNS + 1))
+    E2E_SOCKET="$E2E_SOCKET_BASE-$E2E_RUNS"
     e2e_tmux start-server \; set -g status off \; set -g remain-on-exit on \; \
         new-session -d -s e2e -x 80 -y 25 \
         "cd $(printf %q "$E2E_DIR") && exec env -u SSH_CONNECTION TERM=$E2E_TERM LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c $(printf %q "$1")"
@@ -43,7 +49,7 @@ e2e_start() {
 
 e2e_keys() { e2e_tmux send-keys -t e2e "$@"; }
 
-e2e_screen() { e2e_tmux capture-pane -p -t e2e "$@"; }
+e2e_screen() { e2e_tmux capture-pane -p -t e2e "$@" 2>/dev/null; }
 
 # Wait until the screen shows the fixed text $1 (seconds in $2, default 10).
 e2e_wait_for() {
