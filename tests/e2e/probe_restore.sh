@@ -40,11 +40,15 @@ check_restored() {  # what ended it
     return 0
 }
 
-# Normal end.
+# Normal end. What went to stderr meanwhile shows only afterwards.
 start_probe
+e2e_keys '!'
+e2e_wait_for "COUNT: 1" || e2e_fail "! did not arrive"
+e2e_screen | grep -q "written to stderr" && e2e_fail "stderr was written over the screen"
 e2e_keys q q
 check_restored "q q"
 [ "$(cat "$E2E_DIR/rc")" = 0 ] || e2e_fail "exit code $(cat "$E2E_DIR/rc") after q q"
+e2e_screen | grep -q "^pelix-probe: a line written to stderr" || e2e_fail "stderr was not kept"
 
 # Terminating signals end it cleanly.
 for sig in TERM HUP INT QUIT; do

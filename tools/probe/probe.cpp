@@ -1,6 +1,8 @@
 // tools/probe/probe.cpp: pelix-probe, a check of the terminal back-end by eye
 // or by script. It shows every CP437 glyph and a set of attribute samples, then
-// echoes each key byte it reads in hex. Typing q twice (or ^Q twice) ends it.
+// echoes each key byte it reads in hex. Typing q twice (or ^Q twice) ends it;
+// typing ! writes a line to stderr (which must appear only once the terminal
+// is restored).
 //
 // Screen (rows 1-based):
 //   1       title
@@ -108,6 +110,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if ((k == 'q' || k == 0x11) && prevChar == k) Halt(0);
+        if (k == '!') std::fprintf(stderr, "pelix-probe: a line written to stderr\n");
         prevChar = k;
     }
 }

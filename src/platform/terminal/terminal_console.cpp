@@ -70,6 +70,7 @@ static int KeyHead, KeyCount;
 static int SavedStderr = -1, CapturedStderr = -1;
 static int SignalPipe[2] = {-1, -1};
 static volatile sig_atomic_t TermSignal, ResizePending, ContinuePending;
+static uint64_t TermSignalNs;                       // when TermSignal came
 static char RestorePlain[256], RestoreStyled[256];  // prepared for signal handlers
 static size_t RestorePlainLen, RestoreStyledLen;
 static volatile sig_atomic_t StyleSent;  // a cursor style was sent: restore the terminal's
@@ -200,16 +201,21 @@ static void Wake() {
 }
 
 static void OnTerminate(int sig) {
-    if (TermSignal != 0 && Active) {
-        // A second one while the first waits to be seen: the program is stuck,
-        // end it at once.
-        Active = 0;
-        RestoreTerminalNow();
-        ReleaseStderr();
-        signal(sig, SIG_DFL);
-        raise(sig);
+    uint64_t now = NowNs();  // clock_gettime is async-signal-safe
+    if (TermSignal != 0) {
+        // Another one while the first still waits to be seen. A hangup often
+        // comes twice at once; but if the first has waited a second, the program
+        // is stuck in some long work: end it now.
+        if (Active && now - TermSignalNs >= 1000000000u) {
+            Active = 0;
+            RestoreTerminalNow();
+            ReleaseStderr();
+            signal(sig, SIG_DFL);
+            raise(sig);
+        }
         return;
     }
+    TermSignalNs = now;
     TermSignal = sig;
     Wake();
 }

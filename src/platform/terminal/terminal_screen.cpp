@@ -163,7 +163,7 @@ void FrameInvalidate(FrameState& f) {
 }
 
 static void MoveTo(std::string& out, int row, int col) {
-    char buf[16];
+    char buf[32];
     std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row + 1, col + 1);
     out += buf;
 }
