@@ -103,6 +103,19 @@ void FilesAndWindowsGroup(uint8_t code) {
 
 // clang-format on
 
+// Is line part of a text that some window shows? Walks whole texts, so it is
+// asked only after a command that freed a text.
+bool LineShownSomewhere(LinePtr line) {
+    WindowPtr w = FirstWindow;
+    for (int n = 0; w && n < 7; n++) {
+        for (LinePtr l = FirstLineOf(w); l; l = l->Next)
+            if (l == line) return true;
+        w = w->Next;
+        if (w == FirstWindow) break;
+    }
+    return false;
+}
+
 void RunHandler(uint8_t code) {
     if (code <= 9)
         CharacterAndLineGroup(code);
@@ -136,6 +149,7 @@ void DispatchCommand(uint8_t code) {
         old.Col = CurrentWindow->CursorCol;
     }
 
+    uint32_t freedBefore = TextsFreed;
     RunHandler(code);
     if (code == 4 || code == 5) PendingScroll = int16_t(PendingScroll + ScrollStep);
 
@@ -147,10 +161,13 @@ void DispatchCommand(uint8_t code) {
     if (OpenFileCount <= 0) return;
 
     // Switching to another window counts as a move unless it shows the same
-    // line with the cursor in the same column.
+    // line with the cursor in the same column. A command that freed a text
+    // (closing a window) may have freed the old line too: then the old
+    // position is not kept.
     if (CurrentWindow &&
-        (CurrentWindow->CurLine != old.Line || CurrentWindow->CursorCol != old.Col))
-        PreviousPos = old;
+        (CurrentWindow->CurLine != old.Line || CurrentWindow->CursorCol != old.Col)) {
+        if (TextsFreed == freedBefore || LineShownSomewhere(old.Line)) PreviousPos = old;
+    }
 
     // While the program still feeds its own keys there is no idle pass between
     // them; scrolling and the redraw request wait for the last one.

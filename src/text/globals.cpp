@@ -23,6 +23,7 @@ bool CommandAborted;
 bool InterruptOK;
 bool ExitRequested;
 uint8_t LastSearchKind;
+uint32_t TextsFreed;
 
 // '"', '%', '0'-'9', ';', '?', '@', 'A'-'Z', '_', 'a'-'z', '|', and 0x80-0xFE.
 const uint8_t WordChars[32] = {

@@ -106,6 +106,7 @@ void FreeLine(LinePtr line) {
 // nil). Block ends, markers and the previous position that lie in the text are
 // cleared, hidden markers included, so nothing refers to freed memory.
 void FreeText(WindowPtr w) {
+    TextsFreed++;
     // The positions that may refer into the text; usually none or a few, so
     // each freed line is compared only against those that are set.
     TextPos* watched[13];

@@ -38,6 +38,7 @@ uint8_t CurrentWindowNumber() {
 void TextStoreInit() {
     ExactLineSize = false;
     NextTextId = 0;
+    TextsFreed = 0;
     // No window exists until the first one is created; nothing may walk a list
     // left over from an earlier start.
     CurrentWindow = WindowPtr();

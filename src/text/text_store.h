@@ -78,6 +78,7 @@ extern bool CommandAborted;      // false: the user abandoned this command
 extern bool InterruptOK;         // true: drawing and recounting give way to a waiting key
 extern bool ExitRequested;       // false: the main loop ends
 extern uint8_t LastSearchKind;   // 3 (no search yet): kind of the last search, 0 = find
+extern uint32_t TextsFreed;      // 0: counts FreeText calls, so a caller can tell its lines may be gone
 
 // ---- queries (text_store.cpp) ----------------------------------------------------
 LinePtr FirstLineOf(WindowPtr w);      // follow Prev from w's TopLine to the first line
