@@ -56,8 +56,9 @@ static FrameState Frame;
 static bool NoticeShown;        // the terminal is too small and says so
 static int TermCols, TermRows;  // its size
 static uint64_t LastPresentNs, LastPollNs;
-static int EscWaitMs;     // how long an ESC waits for the rest of its sequence
-static uint8_t TextAttr;  // the console's text attribute
+static uint32_t PresentedChanges;  // VideoChangeCount at the last update
+static int EscWaitMs;              // how long an ESC waits for the rest of its sequence
+static uint8_t TextAttr;           // the console's text attribute
 static bool BreakCheck;
 
 static uint8_t InBuf[512];  // bytes read, not yet decoded
@@ -340,6 +341,7 @@ static void Present() {
         return;
     }
     NoticeShown = false;
+    PresentedChanges = VideoChangeCount;
     FrameInput in{};
     in.Cells = VideoDisplayedCells();
     in.Mono = BiosGetVideoMode() == 7;
@@ -461,6 +463,7 @@ void ConsoleInit() {
     InLen = KeyHead = KeyCount = 0;
     Incomplete = false;
     IncompleteSinceNs = LastPresentNs = LastPollNs = 0;
+    PresentedChanges = VideoChangeCount - 1;
     TermSignal = 0;
     ResizePending = 0;
     ContinuePending = 0;
@@ -495,7 +498,7 @@ bool ConsoleKeyPressed() {
     if (Ending) return false;
     if (KeyCount > 0) return true;
     uint64_t now = NowNs();
-    if (now - LastPresentNs >= PresentIntervalNs) Present();
+    if (VideoChangeCount != PresentedChanges && now - LastPresentNs >= PresentIntervalNs) Present();
     // Looking at the terminal costs a system call: while the program is busy
     // and asks often, once a millisecond is enough.
     if (now - LastPollNs >= PollIntervalNs || Incomplete) {
