@@ -103,6 +103,23 @@ std::vector<uint32_t> Bins[SmallUnits + 1];         // by size in 8-byte units: 
 uint64_t BinsInUse[(SmallUnits + 1 + 63) / 64];     // bit u: Bins[u] is not empty
 std::set<std::pair<uint32_t, uint32_t>> LargeFree;  // (size, start) of larger blocks
 uint64_t FreeBytes;                                 // sum of the freed blocks
+uint32_t Populated;  // the arena below this offset has been faulted in ahead of use
+
+// Fault in the arena ahead of the bump pointer in growing chunks, in one call
+// each, instead of one page fault per page as a large text is loaded.
+void PopulateAhead(uint32_t upto) {
+#ifdef MADV_POPULATE_WRITE
+    if (upto <= Populated) return;
+    uint32_t chunk = Populated < (4u << 20) ? (256u << 10) : (2u << 20);
+    uint32_t from = Populated & ~uint32_t(4095);
+    uint32_t to = (upto + chunk) & ~uint32_t(4095);
+    if (to > HeapEnd || to < from) to = HeapEnd & ~uint32_t(4095);
+    if (to > from) madvise(HeapBase + from, to - from, MADV_POPULATE_WRITE);
+    Populated = to > upto ? to : upto;
+#else
+    (void)upto;
+#endif
+}
 
 uint32_t RoundSize(uint32_t size) {
     if (size == 0) size = HeapGranularity;
@@ -207,6 +224,7 @@ bool HeapInit(uint32_t arenaBytes) {
     InUse = nullptr;
     ArenaBytes = InUseBytes = 0;
     HeapPtr = HeapEnd = 0;
+    Populated = 0;
     ClearBookkeeping();
 
     uint32_t end = arenaBytes & ~(HeapGranularity - 1);
@@ -221,6 +239,9 @@ bool HeapInit(uint32_t arenaBytes) {
         munmap(p, end);
         return false;
     }
+#ifdef MADV_HUGEPAGE
+    madvise(p, end, MADV_HUGEPAGE);
+#endif
     HeapBase = static_cast<uint8_t*>(p);
     InUse = static_cast<uint64_t*>(bits);
     InUseBytes = bitmapBytes;
@@ -255,6 +276,7 @@ uint32_t HeapAlloc(uint32_t size) {
         if (HeapEnd - HeapPtr < size) return 0;
         start = HeapPtr;
         HeapPtr += size;
+        if (HeapPtr > Populated) PopulateAhead(HeapPtr);
     }
     MarkUnits(start / HeapGranularity, units, true);
     return start;
