@@ -1,0 +1,31 @@
+// tools/setup/image_file.h: reading an executable, finding pelix on the PATH, and
+// writing a patched copy safely (a temporary file next to the target, renamed
+// into place, with the original's mode bits; the original kept as NAME.bak).
+#pragma once
+#include <string>
+
+#include "keys.h"
+
+namespace setup {
+
+struct ImageFile {
+    std::string Path;      // as named (for messages)
+    std::string RealPath;  // symbolic links resolved: the file that is replaced
+    Bytes Data;
+    unsigned Mode = 0755;  // permission bits, kept by every copy written
+    long Uid = -1, Gid = -1;
+};
+
+// The first executable file "pelix" in the directories of PATH; empty if none.
+std::string FindOnPath(const std::string& name);
+// Reads the whole file; false with *error when it cannot be read or is no
+// regular file.
+bool ReadImage(const std::string& path, ImageFile* image, std::string* error);
+// Writes data over the image's file, the previous contents first kept in
+// RealPath + ".bak"; or, when out is not empty, to out alone. False with
+// *error, and the target untouched, when any step fails. *written names the
+// file written, *backup the backup (empty when none).
+bool WriteImage(const ImageFile& image, const Bytes& data, const std::string& out,
+                std::string* written, std::string* backup, std::string* error);
+
+}  // namespace setup
