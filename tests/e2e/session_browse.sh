@@ -95,11 +95,16 @@ while i < len(text):
 print(" ".join(cells[c - 1:c - 1 + n]))
 ' "$@"
 }
-same_attrs() {  # row col count attr: every cell has attr
-    local got want=""
-    got=$(cell_attrs "$1" "$2" "$3")
+# Row $1 from column $2: $3 cells in the attribute $4 (waits up to about 5 s).
+same_attrs() {
+    local got want="" i deadline=$((SECONDS + 5))
     for ((i = 0; i < $3; i++)); do want+="${want:+ }$4"; done
-    [ "$got" = "$want" ] || e2e_fail "row $1 from column $2: attributes '$got', want $3 x '$4'"
+    while ((SECONDS < deadline)); do
+        got=$(cell_attrs "$1" "$2" "$3")
+        [ "$got" = "$want" ] && return 0
+        sleep 0.05
+    done
+    e2e_fail "row $1 from column $2: attributes '$got', want $3 x '$4'"
 }
 STATUS=90/46 TEXT=93/44 # the shipped colours: 0x38 status lines, 0x1E text
 
