@@ -1,0 +1,311 @@
+// bench/load_bench.cpp: the whole viewer, headless, on large text files.
+//
+// Two files of typical text (about 10 MB and 100 MB, lines of 0 to 120
+// characters, 57 on average, CR LF line ends) are generated with a fixed seed
+// in a scratch directory (PELIX_BENCH_DIR, default /tmp/pelix-load-bench).
+// Every iteration starts a fresh machine with a 1 GiB heap and the viewer with
+// the file on its command line, then runs the main loop until it waits for a
+// key: the real open path, the first screen drawn and the idle pass done.
+// Further benchmarks go to the end of the loaded text and find a string that
+// stands only on its last line, both as the keys a user types.
+//
+// Counters: heap bytes taken per file byte, resident bytes gained per file
+// byte, the lines read, and MB/s over the file.
+//
+// `bench_load_bench --write-files DIR` only writes the two files into DIR (the
+// side-by-side comparison with other viewers uses the very same files).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "display/display.h"
+#include "main/main.h"
+#include "navigation/navigation.h"
+#include "platform/headless/headless.h"
+#include "platform/heap.h"
+#include "platform/runtime.h"
+
+namespace {
+
+// Texts the comparison script polls for; none of them occurs anywhere else.
+const char FirstLineText[] = "FIRSTLINE of the generated text: words, punctuation and blanks.";
+const char LastLineText[] = "LASTLINE here the zebrafinch ends the generated text.";
+const char Needle[] = "zebrafinch";
+
+// One line of 0 to 120 characters: an empty line now and then, otherwise
+// words with the punctuation of ordinary prose, cut to a uniform length.
+void TypicalLine(std::mt19937& rng, std::string& line) {
+    static const char* const words[] = {
+        "the",    "of",   "and",    "a",      "to",     "in",     "is",      "you",    "that",
+        "it",     "he",   "was",    "for",    "on",     "are",    "as",      "with",   "his",
+        "they",   "at",   "be",     "this",   "have",   "from",   "or",      "one",    "had",
+        "by",     "word", "but",    "not",    "what",   "all",    "were",    "we",     "when",
+        "your",   "can",  "said",   "there",  "use",    "an",     "each",    "which",  "she",
+        "do",     "how",  "their",  "if",     "will",   "up",     "other",   "about",  "out",
+        "many",   "then", "them",   "these",  "so",     "some",   "her",     "would",  "make",
+        "like",   "file", "screen", "window", "line",   "memory", "command", "viewer", "block",
+        "cursor", "text", "search", "page",   "status", "marker", "column",  "number",
+    };
+    static const char* const marks[] = {",", ",", ".", ".", ";", ":", "?", "!", " -"};
+    line.clear();
+    if (rng() % 100 < 6) return;  // empty lines: 6 in 100
+    size_t want = 1 + rng() % 120;
+    bool sentenceStart = true;
+    while (line.size() < want) {
+        std::string w = words[rng() % (sizeof words / sizeof *words)];
+        if (sentenceStart) w[0] = char(w[0] - 'a' + 'A');
+        uint32_t r = rng() % 100;
+        if (r < 3) w = "(" + w + ")";
+        if (r >= 3 && r < 5) w += "'s";
+        sentenceStart = false;
+        if (rng() % 100 < 14) {
+            const char* m = marks[rng() % (sizeof marks / sizeof *marks)];
+            w += m;
+            sentenceStart = m[0] == '.' || m[0] == '?' || m[0] == '!';
+        }
+        line += w;
+        line += ' ';
+    }
+    line.resize(want);
+}
+
+// The whole file in memory: about `target` bytes.
+std::string MakeText(uint64_t target) {
+    std::mt19937 rng(57);
+    std::string text, line;
+    text.reserve(size_t(target) + 256);
+    text += FirstLineText;
+    text += "\r\n";
+    uint64_t tail = sizeof LastLineText + 1;
+    while (text.size() + tail < target) {
+        TypicalLine(rng, line);
+        if (text.size() + line.size() + 2 + tail > target)
+            line.resize(size_t(target - tail - text.size() - 2));
+        text += line;
+        text += "\r\n";
+    }
+    text += LastLineText;
+    text += "\r\n";
+    return text;
+}
+
+std::string Dir() {
+    const char* d = std::getenv("PELIX_BENCH_DIR");
+    return d && *d ? d : "/tmp/pelix-load-bench";
+}
+
+std::string FileName(int mb) {
+    return "typ" + std::to_string(mb) + ".txt";
+}
+
+// Writes the file unless one with the same bytes is there already.
+bool WriteFile(const std::string& dir, int mb) {
+    std::string text = MakeText(uint64_t(mb) * 1000 * 1000);
+    std::string path = dir + "/" + FileName(mb);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (std::filesystem::exists(path, ec) && std::filesystem::file_size(path, ec) == text.size()) {
+        std::ifstream in(path, std::ios::binary);
+        std::string old(text.size(), '\0');
+        if (in.read(old.data(), std::streamsize(old.size())) && old == text) return true;
+    }
+    std::string tmp = path + ".new";
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) std::filesystem::rename(tmp, path, ec);
+    return ok && !ec;
+}
+
+std::string FilePath(int mb) {
+    static bool written[1001];
+    std::string dir = Dir();
+    if (!written[mb]) {
+        if (!WriteFile(dir, mb)) return "";
+        written[mb] = true;
+    }
+    return dir + "/" + FileName(mb);
+}
+
+long ResidentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * 4096L;
+}
+
+// What the test fixture's StartViewer does with the file as the one argument
+// and the command line queued (benchmarks do not link the test support): a
+// fresh machine with a 1 GiB heap, the start-up, the first window, the open
+// command queued as keys. Not yet run.
+void StartOn(const std::string& path) {
+    HeadlessOptions o;
+    o.HeapBytes = 1u << 30;
+    o.StartDir = Dir();
+    HeadlessReset(o);
+    const char* args[] = {path.c_str()};
+    RuntimeSetParams(1, args);
+    StartUp();
+    CreateFirstWindow();
+    QueueCommandLine();
+}
+
+// Type the keys and run the main loop until it waits for a key that never comes.
+HeadlessEnd RunKeys(const std::string& keys) {
+    HeadlessType(keys);
+    return HeadlessRun([] { MainLoop(); });
+}
+
+std::string ScreenRow(int row) {
+    return HeadlessRowText(row);
+}
+
+const std::string Enter = "\r", CtrlQ = "\x11", CtrlPgDn = std::string("\0\x76", 2);
+
+bool ShowsFirstScreen() {
+    return ScreenRow(3).compare(0, std::strlen(FirstLineText), FirstLineText) == 0;
+}
+
+bool ScreenShows(const char* text) {
+    for (int row = 3; row <= 25; row++)
+        if (ScreenRow(row).find(text) != std::string::npos) return true;
+    return false;
+}
+
+// The text ends with a line end, so its last line is the empty one after it.
+bool AtLastLine() {
+    return CurrentWindow && CurrentWindow->CurLine && !CurrentWindow->CurLine->Next;
+}
+
+bool OnNeedleLine() {
+    LinePtr l = CurrentWindow ? CurrentWindow->CurLine : LinePtr();
+    return l && LineLength(l) >= 8 && std::memcmp(&l->Text[1], "LASTLINE", 8) == 0;
+}
+
+// The viewer with the file loaded and its first screen drawn (untimed set-up).
+bool Loaded(benchmark::State& state, const std::string& path) {
+    StartOn(path);
+    RunKeys("");
+    if (!ShowsFirstScreen() || CommandFailed) {
+        state.SkipWithError("the file was not loaded and shown");
+        return false;
+    }
+    return true;
+}
+
+void BM_Load(benchmark::State& state) {
+    int mb = int(state.range(0));
+    std::string path = FilePath(mb);
+    if (path.empty()) return state.SkipWithError("cannot write the file");
+    uint64_t bytes = std::filesystem::file_size(path);
+    uint64_t heapUsed = 0, lines = 0;
+    long rssGain = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        StartOn(path);
+        long rssBefore = ResidentBytes();
+        uint64_t freeBefore = HeapRoomMeasure().TotalFree;
+        state.ResumeTiming();
+        HeadlessEnd end = RunKeys("");
+        state.PauseTiming();
+        if (end != HeadlessEnd::Blocked || !ShowsFirstScreen()) {
+            state.SkipWithError("the first screen is not the file's");
+            break;
+        }
+        heapUsed = freeBefore - HeapRoomMeasure().TotalFree;
+        rssGain = ResidentBytes() - rssBefore;
+        lines = 0;
+        for (LinePtr l = FirstLineOf(CurrentWindow); l; l = l->Next) lines++;
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * bytes));
+    state.counters["lines"] = double(lines);
+    state.counters["heap_per_file_byte"] = double(heapUsed) / double(bytes);
+    state.counters["rss_per_file_byte"] = double(rssGain) / double(bytes);
+}
+BENCHMARK(BM_Load)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Times body on the loaded text, from its first screen; each iteration loads
+// the file afresh (untimed). ok tells whether body did its work; countBytes
+// reports the rate over the file.
+template <class Body, class Ok>
+void FromFirstScreen(benchmark::State& state, Body body, Ok ok, const char* failure,
+                     bool countBytes = false) {
+    std::string path = FilePath(int(state.range(0)));
+    if (path.empty()) return state.SkipWithError("cannot write the file");
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!Loaded(state, path)) break;
+        state.ResumeTiming();
+        body();
+        state.PauseTiming();
+        if (!ok()) {
+            std::fprintf(stderr, "%s; the screen:\n%s\n", failure, HeadlessScreenDump().c_str());
+            state.SkipWithError(failure);
+            break;
+        }
+        state.ResumeTiming();
+    }
+    if (countBytes)
+        state.SetBytesProcessed(int64_t(state.iterations() * std::filesystem::file_size(path)));
+}
+
+// The end-of-text command and the screen drawn at the end: what the user waits
+// for after the key.
+void BM_TextEnd(benchmark::State& state) {
+    FromFirstScreen(
+        state, [] { HeadlessRun([] { TextEnd(), RedrawScreen(); }); },
+        [] { return AtLastLine() && ScreenShows("LASTLINE"); },
+        "TextEnd did not show the last line");
+}
+BENCHMARK(BM_TextEnd)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The end key through the main loop: the command, the redraw and the idle
+// recount of the line and byte positions over the whole text, until the viewer
+// waits for the next key.
+void BM_EndKeyUntilIdle(benchmark::State& state) {
+    FromFirstScreen(
+        state, [] { RunKeys(CtrlPgDn); }, [] { return AtLastLine() && ScreenShows("LASTLINE"); },
+        "the end key did not show the last line");
+}
+BENCHMARK(BM_EndKeyUntilIdle)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// ^Q F, the needle, Enter, Enter (no options), from the first line: the search
+// over the whole text, going there and showing the occurrence, until the
+// viewer waits for the key that ends the highlight.
+void BM_FindLastLine(benchmark::State& state) {
+    FromFirstScreen(
+        state, [] { RunKeys(CtrlQ + "f" + Needle + Enter + Enter); },
+        [] { return OnNeedleLine() && ScreenShows(Needle); },
+        "the string on the last line was not found", true);
+}
+BENCHMARK(BM_FindLastLine)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--write-files") == 0) {
+        for (int mb : {10, 100}) {
+            if (!WriteFile(argv[2], mb)) {
+                std::fprintf(stderr, "cannot write %s/%s\n", argv[2], FileName(mb).c_str());
+                return 1;
+            }
+            std::printf("%s/%s\n", argv[2], FileName(mb).c_str());
+        }
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
