@@ -486,8 +486,8 @@ std::string EntryProblem(const std::vector<Binding>& table, size_t index) {
     if (!p.empty()) return p;
     for (size_t i = 0; i < index; i++)
         if (Agree(table[i].Keys, e.Keys))
-            return "never used: the earlier " + FormatKeys(table[i].Keys) + " (" +
-                   BoundTo(table[i].Code) + ") takes its keys";
+            return "never used: the earlier " + FormatKeys(table[i].Keys) + ", bound to " +
+                   BoundTo(table[i].Code) + ", takes its keys";
     return "";
 }
 

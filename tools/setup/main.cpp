@@ -338,9 +338,13 @@ int main(int argc, char** argv) {
     AreaPlaces places;
     if (!LoadImage(o.Exe, &image, &places)) return ExitRefused;
     // A change is made only to a file whose three areas are each found once.
+    bool complete = true;
     for (int k = 0; k < AreaKinds; k++)
-        if (!places.Found[k])
-            return Fail(image.Path + ": " + places.Problem[k] + "; nothing written");
+        if (!places.Found[k]) {
+            Fail(image.Path + ": " + places.Problem[k]);
+            complete = false;
+        }
+    if (!complete) return Fail("nothing written");
     if (command == "bind") return Bind(image, places, o);
     if (command == "unbind") return Unbind(image, places, o);
     if (command == "color") return Color(image, places, o);
