@@ -289,6 +289,19 @@ TEST_F(SetupTest, KeysMayBeSeparateWords) {
     EXPECT_NE(BindingLine(Run({"show", Exe}).Out, "close-window").find("^K Z"), std::string::npos);
 }
 
+// Removing the last keys of a command the user cannot do without is allowed,
+// but said.
+TEST_F(SetupTest, UnbindingTheLastKeysOfACommandWarns) {
+    Result r = Run({"-f", Exe, "unbind", "^K Q"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_NE(r.Err.find("pelix cannot be left from the keyboard"), std::string::npos) << r.Err;
+    r = Run({"-f", Exe, "unbind", "^O A"});
+    EXPECT_EQ(r.Err.find("warning"), std::string::npos) << "Shift-F3 still opens: " << r.Err;
+    r = Run({"-f", Exe, "unbind", "Shift-F3"});
+    EXPECT_NE(r.Err.find("will not open the files named on its command line"), std::string::npos)
+        << r.Err;
+}
+
 // What the installer writes is what the viewer matches: the patched keyboard
 // area, loaded into the viewer, answers the new keys as they are typed.
 TEST_F(SetupTest, ViewerAnswersThePatchedBindings) {
