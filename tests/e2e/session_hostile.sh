@@ -90,6 +90,7 @@ done <<<"$hexes"
 # Escape sequences cut short, unknown or overlong, and modified keys.
 for s in '1b5b' '1b5b31' '1b5b313b' '1b4f' '1b5b3939397e' '1b5b313b3939417e' \
     '1b5b32303030303030303030307e' '1b5d303b7469746c6507' '1b50717707' '1b1b1b5b41'; do
+    # shellcheck disable=SC2046
     e2e_tmux send-keys -t e2e -H $(sed 's/../& /g' <<<"$s")
 done
 for k in F1 F5 F9 F10 F12 S-F1 C-F3 M-F4 M-a M-1 C-Home C-End S-Up M-Left IC DC BTab; do

@@ -107,7 +107,7 @@ same_attrs() {
     done
     e2e_fail "row $1 from column $2: attributes '$got', want $3 x '$4'"
 }
-STATUS=90/46 TEXT=93/44 BLOCK=37/44 # the shipped colours 0x38, 0x1E, 0x17
+TEXT=93/44 BLOCK=37/44 # the shipped colours 0x1E and 0x17
 # The file $1 holds exactly the bytes printf makes of $2.
 expect_file() {
     [ -f "$1" ] || e2e_fail "no file $1"
