@@ -1,0 +1,145 @@
+// Fuzz target: random file contents through the open path and the reader.
+//
+// The first byte picks the heap (small ones make line memory run out part way)
+// and whether the file is opened into the empty first window or read into the
+// middle of a text already there; the rest is the file. Checked: the store's
+// invariants, no handle left open, the heap back to its start once the texts
+// are freed, and, when nothing ran out, the lines against a plain model of the
+// file format (CR LF ends a line, the first ^Z ends the text, longer lines cut
+// into pieces of 998, trailing blanks not counted).
+#include "fuzz_support.h"
+
+namespace {
+
+std::vector<std::string> ModelLines(const std::string& bytes) {
+    std::string s = bytes.substr(0, bytes.find('\x1a'));
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t crlf = s.find("\r\n", i);
+        size_t end = crlf == std::string::npos ? s.size() : crlf;
+        if (end - i > size_t(MaxLoadedLine)) {
+            out.push_back(s.substr(i, size_t(MaxLoadedLine)));
+            i += size_t(MaxLoadedLine);
+            continue;
+        }
+        out.push_back(s.substr(i, end - i));
+        i = crlf == std::string::npos ? s.size() : crlf + 2;
+    }
+    for (std::string& l : out)
+        while (!l.empty() && l.back() == ' ') l.pop_back();
+    return out;
+}
+
+std::vector<std::string> TextLines(WindowPtr w) {
+    std::vector<std::string> v;
+    for (LinePtr l = FirstLineOf(w); l; l = l->Next)
+        v.push_back(std::string(reinterpret_cast<const char*>(&l->Text[1]), size_t(LineLength(l))));
+    return v;
+}
+
+// A line for a failure message: its length and printable ASCII.
+std::string Shown(const std::string& l) {
+    std::string s = std::to_string(l.size()) + " bytes \"";
+    for (char c : l.substr(0, 120)) s += (c >= 0x20 && c < 0x7F) ? c : '.';
+    return s + (l.size() > 120 ? "...\"" : "\"");
+}
+
+// A text of a few lines, cursor on the second line at column c.
+void PutLines(int c) {
+    WindowPtr w = CurrentWindow;
+    LinePtr first = w->CurLine;
+    const char* texts[] = {"alpha", "beta gamma", "delta"};
+    LinePtr prev = first;
+    for (int i = 0; i < 3; i++) {
+        int n = int(std::strlen(texts[i]));
+        LinePtr l = i == 0 ? first : NewLine(n);
+        if (!l || !GrowLine(l, n)) fuzz::Fail("cannot build the starting text");
+        std::memcpy(&l->Text[1], texts[i], size_t(n));
+        if (i > 0) {
+            LinkAfter(prev, l);
+            prev = l;
+        }
+    }
+    w->CurLine = first->Next;
+    w->CursorRow = 2;
+    w->CursorCol = int16_t(c);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    static const uint32_t heaps[] = {64u << 10, 256u << 10, 16u << 20, 16u << 20};
+    const uint8_t mode = data[0];
+    const uint32_t heap = heaps[mode & 3];
+    const bool intoText = (mode & 4) != 0;
+    const int col = 1 + (mode >> 3);  // 1 to 32: inside, at the end of or past a line
+    const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    fuzz::ResetSandbox({{"input.txt", bytes}});
+    fuzz::StartViewer(heap);
+    uint64_t heapAtStart = HeapRoomMeasure().TotalFree;
+    if (intoText) PutLines(col);
+    // Error displays (out of memory) wait for Esc.
+    fuzz::EscapesAtWaits(4);
+    HeadlessEnd end = HeadlessRun([&] {
+        NameStr name = Str<64>("D:\\INPUT.TXT");
+        if (intoText) {
+            ReadFileIntoText(name);
+        } else {
+            OpenFile(name);
+        }
+    });
+    fuzz::Check(end == HeadlessEnd::Returned, "the reader did not return");
+    fuzz::CheckStore("after reading");
+    fuzz::Check(DosOpenHandles() == 0, "the reader left its file open");
+    fuzz::Check(HeapReserve == 4000, "the reading reserve was not put back");
+    fuzz::Check(!ExactLineSize, "line sizing still exact after reading");
+    fuzz::Check(CurrentWindow->CurLine ==
+                    (intoText ? FirstLineOf(CurrentWindow)->Next : FirstLineOf(CurrentWindow)),
+                "the cursor did not go back to where reading started");
+
+    // Enough heap for everything: the lines must be exactly the file's.
+    if (heap >= (16u << 20) && heapAtStart > 40 * bytes.size() + 100000) {
+        std::vector<std::string> want = ModelLines(bytes);
+        // The line at the cursor is opened: it stays two lines when the file
+        // gave none, else the first file line joins its first half.
+        if (want.empty()) want.push_back("");
+        std::vector<std::string> got = TextLines(CurrentWindow);
+        if (intoText) {
+            // "beta gamma" split at the column: the file's lines go in between.
+            std::string b = "beta gamma";
+            size_t cut = size_t(col - 1) < b.size() ? size_t(col - 1) : b.size();
+            std::string head = b.substr(0, cut), tail = b.substr(cut);
+            // A cursor past the line's end joins the file's first line there.
+            head.resize(size_t(col - 1) > head.size() ? size_t(col - 1) : head.size(), ' ');
+            // A join that would pass the longest line is not made (error 41).
+            if (head.size() + want.front().size() > size_t(MaxLineChars)) {
+                want.insert(want.begin(), head);
+            } else {
+                want.front() = head + want.front();
+            }
+            want.push_back(tail);
+            want.insert(want.begin(), "alpha");
+            want.push_back("delta");
+            for (std::string& l : want)
+                while (!l.empty() && l.back() == ' ') l.pop_back();
+        } else {
+            want.push_back("");
+        }
+        if (got != want) {
+            size_t i = 0;
+            while (i < got.size() && i < want.size() && got[i] == want[i]) i++;
+            fuzz::Fail("lines differ from the file: " + std::to_string(got.size()) + " read, " +
+                       std::to_string(want.size()) + " expected; first difference at line " +
+                       std::to_string(i + 1) + ": read " +
+                       (i < got.size() ? Shown(got[i]) : "nothing") + ", expected " +
+                       (i < want.size() ? Shown(want[i]) : "nothing"));
+        }
+    }
+
+    fuzz::FreeAllTextsAndCheckHeap();
+    fuzz::CheckOutsideUntouched();
+    return 0;
+}
