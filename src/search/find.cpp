@@ -1,0 +1,323 @@
+// search/find.cpp: the find and find-next commands and the line scanner under them.
+//
+// A search looks at one line at a time. The line's characters are copied into
+// IoBuffer[1..L], followed by CR LF when another line follows (blanks on the
+// last line), so a pattern may end in CR LF to match only at a line end, and
+// the whole-word test sees the line end as a separator. An occurrence never
+// spans two lines. With IgnoreCase the copy and the pattern are upcased; the
+// text itself is never touched.
+#include <cstring>
+
+#include "display/display.h"
+#include "files/files.h"
+#include "input/input.h"
+#include "navigation/navigation.h"
+#include "platform/console.h"
+#include "search/search.h"
+#include "text/text_store.h"
+#include "ui/ui.h"
+
+namespace {
+
+constexpr uint8_t CR = 0x0D;
+constexpr uint8_t LF = 0x0A;
+constexpr int SearchPrompt = 323;   // " Search for:"
+constexpr int OptionsPrompt = 318;  // " Options (UBWL):"
+constexpr int SearchingNote = 326;  // " Searching"
+constexpr int OptionsWidth = 10;
+constexpr int OptionsMaxLen = 6;
+
+// Lines between two looks at the console. Polling costs a little on every
+// call; a handful of lines of at most 1001 bytes each is still far below what
+// the eye or a held key can notice, and keeps the scan at memory speed.
+constexpr int LinesPerPoll = 16;
+
+bool IsWordDelimiter(uint8_t c) {
+    return std::memchr(WordDelimiters, c, sizeof WordDelimiters) != nullptr;
+}
+
+// The flags from SearchOptions, every one false first; letters in either case,
+// anything else ignored.
+void ParseOptions() {
+    IgnoreCase = false;
+    Backward = false;
+    WholeWords = false;
+    FromEnds = false;
+    LimitToBlock = false;
+    for (int i = 1; i <= SearchOptions.Length(); i++) {
+        uint8_t c = SearchOptions[i];
+        if (c >= 'a' && c <= 'z') c = uint8_t(c - 0x20);
+        switch (c) {
+            case 'U':
+                IgnoreCase = true;
+                break;
+            case 'B':
+                Backward = true;
+                break;
+            case 'W':
+                WholeWords = true;
+                break;
+            case 'G':
+                FromEnds = true;
+                break;
+            case 'L':
+                LimitToBlock = true;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+// The search buffer for a line of len characters: IoBuffer[1..len + 2].
+void FillSearchBuffer(LinePtr line, int len) {
+    if (len > 0) std::memcpy(&IoBuffer[1], line->Text.Raw() + 1, size_t(len));
+    if (line->Next) {
+        IoBuffer[len + 1] = CR;
+        IoBuffer[len + 2] = LF;
+    } else {
+        IoBuffer[len + 1] = BlankChar;
+        IoBuffer[len + 2] = BlankChar;
+    }
+}
+
+int ScanLine(int col, int n, const PStr<80>& p) {
+    return Backward ? ScanBackward(IoBuffer, col, p) : ScanForward(IoBuffer, col, n, p);
+}
+
+// The first occurrence in the filled buffer of n bytes from col (in the search
+// direction) that is bounded by separators or the buffer's ends; 0 if none.
+int ScanWholeWord(int col, int n, const PStr<80>& p) {
+    const int m = p.Length();
+    for (;;) {
+        int found = ScanLine(col, n, p);
+        if (found == 0) return 0;
+        bool before = found == 1 || IsWordDelimiter(IoBuffer[found - 1]);
+        bool after = found + m > n || IsWordDelimiter(IoBuffer[found + m]);
+        if (before && after) return found;
+        if (Backward) {
+            // The next candidate must end at least one position further left.
+            col = found + m - 2;
+            if (col < m) return 0;
+        } else {
+            col = found + 1;
+            if (col + m > n) return 0;
+        }
+    }
+}
+
+// Highlights the occurrence at columns s.. of the cursor's line in StatusAttr,
+// scrolling so that one column of context shows on its left, or so that it
+// ends in the second-to-last screen column.
+void ShowOccurrence(int s, int len) {
+    WindowPtr w = CurrentWindow;
+    const int e = s + len - 1;
+    if (w->LeftCol >= s)
+        w->LeftCol = int16_t(s > 1 ? s - 1 : 1);
+    else if (e >= w->LeftCol + ScreenWidth - 2)
+        w->LeftCol = int16_t(e - ScreenWidth + 2);
+    PlaceCursor();
+    ClearMessageLine();
+    RedrawScreen();
+    int x = s - w->LeftCol + 1;
+    int count = e - s + 1;
+    if (x < 1) {  // only an occurrence wider than the screen starts left of it
+        count -= 1 - x;
+        x = 1;
+    }
+    if (x + count - 1 > ScreenWidth) count = ScreenWidth + 1 - x;
+    if (count > 0) SetAttributes(count, w->FirstTextRow + w->CursorRow - 1, x, StatusAttr);
+}
+
+// Until a key is in the type-ahead ring or the command is aborted; the key is
+// left there to run as the next command.
+void AwaitKey() {
+    while (!PollKeyboard() && !CommandAborted) ConsoleIdle(-1);
+}
+
+}  // namespace
+
+// Start-up: no string, no options, every option off.
+void SearchInit() {
+    SearchString.Clear();
+    SearchOptions.Clear();
+    IgnoreCase = false;
+    Backward = false;
+    WholeWords = false;
+    FromEnds = false;
+    LimitToBlock = false;
+}
+
+// Leftmost start k in from..to - m + 1 with buf[k..k + m - 1] = p; 0 if none.
+int ScanForward(const uint8_t* buf, int from, int to, const PStr<80>& p) {
+    const int m = p.Length();
+    if (from < 1) from = 1;
+    if (m == 0 || to - from + 1 < m) return 0;
+    const uint8_t first = p[1];
+    const int last = to - m + 1;
+    int k = from;
+    while (k <= last) {
+        const void* hit = std::memchr(buf + k, first, size_t(last - k + 1));
+        if (!hit) return 0;
+        k = int(static_cast<const uint8_t*>(hit) - buf);
+        if (std::memcmp(buf + k + 1, p.Ch + 1, size_t(m - 1)) == 0) return k;
+        k++;
+    }
+    return 0;
+}
+
+// First position of the rightmost occurrence of p that ends at or before upto;
+// 0 if none.
+int ScanBackward(const uint8_t* buf, int upto, const PStr<80>& p) {
+    const int m = p.Length();
+    if (m == 0 || upto < m) return 0;
+    const uint8_t first = p[1];
+    int last = upto - m + 1;  // the rightmost possible start
+    while (last >= 1) {
+        const void* hit = memrchr(buf + 1, first, size_t(last));
+        if (!hit) return 0;
+        int k = int(static_cast<const uint8_t*>(hit) - buf);
+        if (std::memcmp(buf + k + 1, p.Ch + 1, size_t(m - 1)) == 0) return k;
+        last = k - 1;
+    }
+    return 0;
+}
+
+// a to z become A to Z in buf[1..n]; every other byte stays.
+void UpcaseBytes(uint8_t* buf, int n) {
+    // Eight bytes at a time: a byte is a lower-case letter when it is below
+    // 0x80, at least 'a' and not above 'z'; its bit 5 is then cleared.
+    constexpr uint64_t Ones = 0x0101010101010101ull;
+    constexpr uint64_t High = 0x80 * Ones;
+    int i = 1;
+    for (; i + 7 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, buf + i, 8);
+        uint64_t low7 = x & ~High;
+        uint64_t atLeastA = low7 + (0x80 - 'a') * Ones;
+        uint64_t aboveZ = low7 + (0x80 - 'z' - 1) * Ones;
+        uint64_t lower = atLeastA & ~aboveZ & ~x & High;
+        x ^= lower >> 2;
+        std::memcpy(buf + i, &x, 8);
+    }
+    for (; i <= n; i++) {
+        uint8_t c = buf[i];
+        if (c >= 'a' && c <= 'z') buf[i] = uint8_t(c - 0x20);
+    }
+}
+
+// From line at column col, in the direction and with the options set; the line
+// of the occurrence with col at its first column, or nil (not found, aborted,
+// or outside the block with LimitToBlock).
+LinePtr SearchText(LinePtr line, const PStr<80>& pattern, int& col) {
+    PStr<80> p = pattern;
+    if (IgnoreCase) {
+        uint8_t folded[81];
+        std::memcpy(folded + 1, p.Ch, size_t(p.Length()));
+        UpcaseBytes(folded, p.Length());
+        p.Set(folded + 1, p.Length());
+    }
+    int found = 0;
+    bool limit = false;
+    int sincePoll = LinesPerPoll;
+    int len = line ? LineLength(line) : 0;
+    while (line && found == 0) {
+        if (++sincePoll >= LinesPerPoll) {
+            sincePoll = 0;
+            PollKeyboard();
+            if (CommandAborted) return LinePtr();
+        }
+        const int n = len + 2;
+        if (col >= 1 && col <= n) {
+            FillSearchBuffer(line, len);
+            if (IgnoreCase) UpcaseBytes(IoBuffer, n);
+            found = WholeWords ? ScanWholeWord(col, n, p) : ScanLine(col, n, p);
+        }
+        if (found == 0) {
+            if (LimitToBlock && limit) return LinePtr();
+            line = Backward ? line->Prev : line->Next;
+            if (!line) break;
+            len = LineLength(line);
+            col = Backward ? len + 2 : 1;
+            if (LimitToBlock && line == (Backward ? BlockBegin.Line : BlockEnd.Line)) limit = true;
+        }
+    }
+    if (found == 0) return LinePtr();
+    if (LimitToBlock && !InBlock(line, found)) return LinePtr();
+    col = found;
+    return line;
+}
+
+// Asks for the string and the options (unless find-next runs), goes to the
+// starting point, searches and shows the occurrence until a key is pressed.
+// Errors 26 (L without a block), 37 (aborted) and 38 (not found).
+void FindCommand() {
+    AbortEnabled = true;
+    const bool show = AskSearch && QueuedKeys == 0;
+
+    if (AskSearch) {
+        String prompt = MessageText(SearchPrompt);
+        if (show) ShowMessage(prompt);
+        int width = ScreenWidth - prompt.Length();
+        if (width < 2) width = 2;
+        String text;
+        text.Set(SearchString);
+        EditField(prompt.Length() + 1, MessageRow, width, width, show, text);
+        if (!CommandAborted) SearchString.Set(text);
+    }
+    if (CommandAborted || SearchString.Empty()) {
+        if (show) PlaceCursor();
+        return;
+    }
+    LastSearchKind = 0;
+
+    String prompt = MessageText(OptionsPrompt);
+    if (show) ShowMessage(prompt);
+    if (AskSearch) {
+        String text;
+        text.Set(SearchOptions);
+        EditField(prompt.Length() + 1, MessageRow, OptionsWidth, OptionsMaxLen, show, text);
+        if (!CommandAborted) SearchOptions.Set(text);
+    }
+    if (!CommandAborted) ParseOptions();
+    if (show) PlaceCursor();
+    if (CommandAborted) return;
+
+    if (LimitToBlock) {
+        if (NoBlock()) {
+            ShowError(26);
+            return;
+        }
+        GoToPos(Backward ? BlockEnd : BlockBegin);
+        if (CommandFailed) return;
+    } else if (FromEnds) {
+        if (Backward)
+            TextEnd();
+        else
+            TextStart();
+    }
+
+    ShowMessage(MessageText(SearchingNote));
+    WindowPtr w = CurrentWindow;
+    int col = Backward ? w->CursorCol - 1 : w->CursorCol;
+    LinePtr line = SearchText(w->CurLine, SearchString, col);
+    if (!line) {
+        if (!CommandAborted) ShowError(38);
+        return;
+    }
+    const int len = SearchString.Length();
+    TextPos to;
+    to.Line = line;
+    to.Col = int16_t(Backward ? col : col + len);
+    GoToPos(to);
+    if (CommandFailed) return;
+    ShowOccurrence(col, len);
+    AwaitKey();
+}
+
+// Repeats the last find without asking; nothing before the first find.
+void FindNextCommand() {
+    AskSearch = false;
+    if (LastSearchKind == 0) FindCommand();
+    AskSearch = true;
+}
