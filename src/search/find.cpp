@@ -27,9 +27,9 @@ constexpr int SearchingNote = 326;  // " Searching"
 constexpr int OptionsWidth = 10;
 constexpr int OptionsMaxLen = 6;
 
-// Lines between two looks at the console. Polling costs a little on every
-// call; a handful of lines of at most 1001 bytes each is still far below what
-// the eye or a held key can notice, and keeps the scan at memory speed.
+// Lines between two looks at the keyboard. On the terminal every poll reads
+// the clock (about 30 ns), as much as scanning a typical line; sixteen lines,
+// at most 16 KB, still answer the abort key within microseconds.
 constexpr int LinesPerPoll = 16;
 
 bool IsWordDelimiter(uint8_t c) {
