@@ -15,11 +15,13 @@ extern bool AskSearch;          // true: the find command prompts (false during 
 extern const uint8_t WordDelimiters[34];
 
 void SearchInit();  // start-up step 10: both strings empty
+// Asks for the string and options, searches from the cursor and shows the
+// occurrence until a key is pressed; errors 26, 37, 38.
 void FindCommand();
-void FindNextCommand();
+void FindNextCommand();  // FindCommand without prompts, once a find has run
 // Search from line at column col (in and out); the line of the occurrence or nil.
 LinePtr SearchText(LinePtr line, const PStr<80>& pattern, int& col);
-// buf is addressed by positions from 1 (buf[1] is the first byte).
-int ScanForward(const uint8_t* buf, int from, int to, const PStr<80>& p);
-int ScanBackward(const uint8_t* buf, int upto, const PStr<80>& p);
-void UpcaseBytes(uint8_t* buf, int n);
+// buf is addressed by positions from 1 (buf[1] is the first byte); 0 = none.
+int ScanForward(const uint8_t* buf, int from, int to, const PStr<80>& p);  // leftmost in from..to
+int ScanBackward(const uint8_t* buf, int upto, const PStr<80>& p);  // rightmost ending by upto
+void UpcaseBytes(uint8_t* buf, int n);                              // a-z to A-Z in buf[1..n]
