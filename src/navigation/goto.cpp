@@ -37,7 +37,31 @@ void GoToPos(TextPos p) {
     }
     CurrentWindow = w;
     while (w->CurLine->Prev && w->CurLine != w->TopLine && w->CurLine != p.Line) LineUp();
-    while (w->CurLine->Next && w->CurLine != p.Line) LineDown();
+    // Down as LineDown repeated would go, in one walk: the cursor moves down the
+    // window until the bottom row, then the view scrolls with it.
+    {
+        const int rows = w->BottomRow - w->FirstTextRow + 1;
+        LinePtr cur = w->CurLine, top = w->TopLine;
+        int row = w->CursorRow;
+        int32_t moved = 0;
+        bool scrolled = false;
+        while (cur->Next && cur != p.Line) {
+            cur = cur->Next;
+            moved++;
+            scrolled = row > rows - 1;
+            if (scrolled)
+                top = top->Next;
+            else
+                row++;
+        }
+        if (moved > 0) {
+            ScrollStep = scrolled ? -1 : 0;
+            w->CurLine = cur;
+            w->TopLine = top;
+            w->CursorRow = int16_t(row);
+            w->LineNo += moved;
+        }
+    }
     if (w->CurLine != p.Line) {
         // Above the view: the walk down has reached the end of the text.
         // LineNo is corrected by the idle recount.
