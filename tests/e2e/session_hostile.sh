@@ -8,58 +8,8 @@
 # unchanged, and ^K Q ends it with the terminal restored.
 . "$(dirname "$0")/lib.sh"
 
-PELIX_BIN=${PELIX_BIN:-${PELIX_BUILD_DIR:-/tmp/build-sessions}/pelix}
-[ -x "$PELIX_BIN" ] || { echo "no pelix binary at $PELIX_BIN" >&2; exit 77; }
-command -v python3 >/dev/null 2>&1 || exit 77
+. "$(dirname "$0")/_session.sh"
 
-row() { e2e_screen | sed -n "${1}p"; }
-row_full() { e2e_screen -N | sed -n "${1}p"; }
-# Row $1 shows the text $2 somewhere (waits up to about 5 s).
-wait_row() {
-    local deadline=$((SECONDS + 5))
-    while ((SECONDS < deadline)); do
-        row_full "$1" | grep -qF -- "$2" && return 0
-        sleep 0.05
-    done
-    e2e_fail "row $1 never showed '$2'"
-}
-# Row $1 is blank (the message line after Esc, say).
-wait_blank() {
-    local deadline=$((SECONDS + 5))
-    while ((SECONDS < deadline)); do
-        [ -z "$(row "$1" | tr -d ' ')" ] && return 0
-        sleep 0.05
-    done
-    e2e_fail "row $1 not blank"
-}
-# The status line a window shows: name, line, column and, when given, byte.
-status_line() {
-    local w
-    w=$(printf '%-80s' '')
-    put() { w="${w:0:$(($1 - 1))}$2${w:$(($1 - 1 + ${#2}))}"; }
-    put 2 "//PELIX// Reading "
-    put 34 "(^KQ exits...)"
-    put 20 "$1"
-    put 51 Line
-    put 56 "$2"
-    put 62 Col
-    put 66 "$3"
-    put 70 Byte
-    put 75 "${4:-}"
-    printf '%s' "$w"
-}
-# Row $1 is the status line of file $2 at line $3, column $4 (byte $5 if given).
-wait_status() {
-    local want got deadline=$((SECONDS + 5)) n=80
-    want=$(status_line "$2" "$3" "$4" "${5:-}")
-    [ -n "${5:-}" ] || n=69
-    while ((SECONDS < deadline)); do
-        got=$(printf '%-80s' "$(row "$1")")
-        [ "${got:0:n}" = "${want:0:n}" ] && return 0
-        sleep 0.05
-    done
-    e2e_fail "row $1: want status '${want:0:n}'"
-}
 
 cd "$E2E_DIR" || exit 1
 for ((i = 1; i <= 200; i++)); do printf 'row %03d \t\x01\xfe of the file\r\n' "$i"; done >data.txt
