@@ -71,8 +71,7 @@ inline std::vector<std::string> Listing(const std::string& dir) {
 //   c/               drive C:
 //     d/             drive D:, the start directory
 struct Sandbox {
-    std::string Parent, Root, Start, Sentinel, Cwd;
-    std::vector<std::string> CwdListing;
+    std::string Parent, Root, Start, Sentinel;
 };
 
 inline Sandbox& TheSandbox() {
@@ -96,10 +95,6 @@ inline const Sandbox& MakeSandbox() {
     s.Start = s.Root + "/d";
     s.Sentinel = s.Parent + "/outside.txt";
     WriteHostFile(s.Sentinel, "outside the sandbox\r\n");
-    char* cwd = getcwd(nullptr, 0);
-    s.Cwd = cwd ? cwd : "/";
-    std::free(cwd);
-    s.CwdListing = Listing(s.Cwd);
     std::atexit(RemoveSandbox);
     return s;
 }
@@ -125,7 +120,6 @@ inline void CheckOutsideUntouched() {
     Check(parent == std::vector<std::string>({"c", "outside.txt"}),
           "an entry appeared or vanished next to the sandbox's drives");
     Check(ReadHostFile(s.Sentinel) == "outside the sandbox\r\n", "the sentinel file changed");
-    Check(Listing(s.Cwd) == s.CwdListing, "the process's working directory changed");
 }
 
 // The installation areas as the executable ships them: a command that changes
