@@ -7,45 +7,11 @@
 #include "input/input.h"
 #include "main/main.h"
 #include "navigation/navigation.h"
+#include "navigation_fixture.h"
 #include "support/fixture.h"
 #include "ui/ui.h"
 
 namespace {
-
-std::vector<std::string> Numbered(int n) {
-    std::vector<std::string> v;
-    for (int i = 1; i <= n; i++) v.push_back("line " + std::to_string(i));
-    return v;
-}
-
-std::string Padded(const std::string& s) {
-    return (s + std::string(80, ' ')).substr(0, 80);
-}
-
-int NumberOf(WindowPtr w, LinePtr l) {
-    int n = 1;
-    for (LinePtr x = FirstLineOf(w); x; x = x->Next, n++)
-        if (x == l) return n;
-    return 0;
-}
-
-struct View {
-    int top, cur, row;
-    bool operator==(const View&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const View& v) {
-    return os << "{top " << v.top << ", line " << v.cur << ", row " << v.row << "}";
-}
-View ViewOf(WindowPtr w) {
-    return {NumberOf(w, w->TopLine), NumberOf(w, w->CurLine), w->CursorRow};
-}
-
-void SetView(WindowPtr w, int top, int row) {
-    w->TopLine = LineAt(w, top);
-    w->CurLine = LineAt(w, top + row - 1);
-    w->CursorRow = int16_t(row);
-    w->LineNo = top + row - 1;
-}
 
 TextPos Target;
 void GoToTarget() {
