@@ -79,22 +79,6 @@ inline std::string ErrorLine(int n) {
     return s;
 }
 
-inline std::vector<std::string> Lines(WindowPtr w) {
-    std::vector<std::string> v;
-    for (LinePtr l = FirstLineOf(w); l; l = l->Next) v.push_back(LineText(l));
-    return v;
-}
-
-inline int CountWindows() {
-    int n = 0;
-    WindowPtr w = FirstWindow;
-    do {
-        n++;
-        w = w->Next;
-    } while (w != FirstWindow && n < 8);
-    return n;
-}
-
 // The text of w's status line name, as stored.
 inline std::string FileNameOf(WindowPtr w) {
     return std::string(w->FileName.View());

@@ -83,7 +83,7 @@ TEST(OpenScenarios, FirstFileIsShownWithItsNameOnTheStatusLine) {
     SettleScreen();
     EXPECT_NE(ScreenRow(2).find("B.TXT"), std::string::npos) << HeadlessScreenDump();
     EXPECT_EQ(ScreenRow(3).substr(0, 2), "b1") << HeadlessScreenDump();
-    EXPECT_EQ(Lines(CurrentWindow), (std::vector<std::string>{"b1", ""}));
+    EXPECT_EQ(TextLines(CurrentWindow), (std::vector<std::string>{"b1", ""}));
 }
 
 TEST(OpenScenarios, NameAlreadyShownSharesItsText) {

@@ -84,7 +84,7 @@ TEST(Reader, FileBytesBecomeLines) {
             << c.what << "\n"
             << HeadlessScreenDump();
         WindowPtr w = CurrentWindow;
-        EXPECT_EQ(Lines(w), c.lines) << c.what;
+        EXPECT_EQ(TextLines(w), c.lines) << c.what;
         EXPECT_EQ(w->CurLine, FirstLineOf(w)) << c.what;
         EXPECT_EQ(w->TopLine, FirstLineOf(w)) << c.what;
         EXPECT_EQ(w->CursorCol, 1) << c.what;
@@ -114,7 +114,7 @@ TEST(Reader, LinesGoInAtTheCursorOfAnExistingText) {
     CurrentWindow->CursorCol = 3;
     PutFile("t.txt", "X\r\nY");
     HeadlessRun([] { ReadFileIntoText(Name("D:\\T.TXT")); });
-    EXPECT_EQ(Lines(CurrentWindow), (std::vector<std::string>{"heX", "Y", "ad", "tail"}));
+    EXPECT_EQ(TextLines(CurrentWindow), (std::vector<std::string>{"heX", "Y", "ad", "tail"}));
 }
 
 TEST(Reader, OpenFileReadsARealHostFileWithALongMixedCaseName) {
@@ -133,7 +133,7 @@ TEST(Reader, OpenFileReadsARealHostFileWithALongMixedCaseName) {
         HeadlessType(c.typed);
         EXPECT_EQ(HeadlessRun([] { OpenFileCommand(); }), HeadlessEnd::Returned) << c.typed;
         EXPECT_EQ(FileNameOf(CurrentWindow), c.name);
-        EXPECT_EQ(Lines(CurrentWindow), c.lines) << c.typed;
+        EXPECT_EQ(TextLines(CurrentWindow), c.lines) << c.typed;
         EXPECT_EQ(OpenFileCount, 1);
     }
 }
@@ -172,7 +172,7 @@ TEST(Reader, NewNameShowsNoticeAndLeavesNothingOnDisk) {
     HeadlessType("newfile.txt\r");
     EXPECT_EQ(HeadlessRun([] { OpenFileCommand(); }), HeadlessEnd::Returned);
     EXPECT_EQ(FileNameOf(CurrentWindow), "D:\\NEWFILE.TXT");
-    EXPECT_EQ(Lines(CurrentWindow), std::vector<std::string>{""});
+    EXPECT_EQ(TextLines(CurrentWindow), std::vector<std::string>{""});
     EXPECT_TRUE(StartDirEntries().empty());
     EXPECT_EQ(OpenFileCount, 1);
     EXPECT_FALSE(CommandFailed);
@@ -278,9 +278,9 @@ TEST(Reader, FailedOpenClosesTheNewWindowAndLeavesTheDiskAsItWas) {
         }
         EXPECT_EQ(HeadlessKeysLeft(), 0) << c.what << ": one error display expected";
         EXPECT_EQ(OpenFileCount, 1) << c.what;
-        EXPECT_EQ(CountWindows(), 1) << c.what;
+        EXPECT_EQ(WindowCount(), 1) << c.what;
         EXPECT_EQ(FileNameOf(CurrentWindow), "D:\\FIRST.TXT") << c.what;
-        EXPECT_EQ(Lines(CurrentWindow), (std::vector<std::string>{"1", ""})) << c.what;
+        EXPECT_EQ(TextLines(CurrentWindow), (std::vector<std::string>{"1", ""})) << c.what;
         EXPECT_EQ(CurrentWindow->BottomRow, 25) << c.what;
         EXPECT_FALSE(ExitRequested) << c.what;
         std::vector<std::string> disk = c.leftOnDisk;
@@ -318,7 +318,7 @@ TEST(Reader, ReadErrorKeepsNoPartOfTheBlockThatFailed) {
     HeadlessRun([] { ReadFileIntoText(Name("D:\\T.TXT")); });
     EXPECT_TRUE(CommandFailed);
     // Two blocks of 4096 bytes: 80 whole lines; the 81st was carried and is dropped.
-    std::vector<std::string> lines = Lines(CurrentWindow);
+    std::vector<std::string> lines = TextLines(CurrentWindow);
     EXPECT_EQ(lines.size(), 81u);
     EXPECT_EQ(lines[79], Rep(100, 'a'));
     EXPECT_EQ(lines.back(), "");
@@ -342,7 +342,7 @@ TEST(Reader, OutOfLineMemoryKeepsTheLinesRead) {
     EXPECT_FALSE(CommandFailed);
     EXPECT_FALSE(ExitRequested);
     EXPECT_EQ(OpenFileCount, 1);
-    std::vector<std::string> lines = Lines(CurrentWindow);
+    std::vector<std::string> lines = TextLines(CurrentWindow);
     ASSERT_GT(lines.size(), 100u);
     ASSERT_LT(lines.size(), 20000u);
     for (size_t i = 0; i + 1 < lines.size(); i++)
@@ -368,7 +368,7 @@ TEST(Reader, SplitAtTheCursorFailingClosesTheFile) {
     HeadlessRun([] { ReadFileIntoText(Name("D:\\T.TXT")); });
     EXPECT_EQ(MessageLine(), ErrorLine(35));
     EXPECT_TRUE(CommandFailed);
-    EXPECT_EQ(Lines(CurrentWindow), std::vector<std::string>{""});
+    EXPECT_EQ(TextLines(CurrentWindow), std::vector<std::string>{""});
     EXPECT_EQ(HeapReserve, 4000);
     EXPECT_EQ(DosOpenHandles(), 0);
 }
@@ -382,7 +382,7 @@ TEST(Reader, AbortKeyStopsTheReadingPartWay) {
     EXPECT_EQ(HeadlessRun([] { ReadFileIntoText(Name("D:\\T.TXT")); }), HeadlessEnd::Returned);
     EXPECT_EQ(MessageLine(), ErrorLine(37));
     EXPECT_TRUE(CommandAborted);
-    size_t n = Lines(CurrentWindow).size();
+    size_t n = TextLines(CurrentWindow).size();
     EXPECT_GT(n, 100u);
     EXPECT_LT(n, 2000u);
     EXPECT_EQ(HeapReserve, 4000);

@@ -333,18 +333,18 @@ TEST(Writer, ClosingMakesTheWindowAboveCurrentAndTheLastOneEndsTheProgram) {
         HeadlessType(n);
         HeadlessRun([] { OpenFileCommand(); });
     }
-    ASSERT_EQ(CountWindows(), 3);
+    ASSERT_EQ(WindowCount(), 3);
     // Closing the top window makes the bottom window current.
     SelectWindow(1);
     HeadlessRun([] { CloseWindowCommand(); });
-    EXPECT_EQ(CountWindows(), 2);
+    EXPECT_EQ(WindowCount(), 2);
     EXPECT_EQ(FileNameOf(CurrentWindow), "D:\\C.");
     EXPECT_EQ(FileNameOf(FirstWindow), "D:\\B.");
     EXPECT_EQ(FirstWindow->TopRow, 2);
     EXPECT_EQ(OpenFileCount, 2);
     // Closing the bottom window gives its rows to the one above.
     HeadlessRun([] { CloseWindowCommand(); });
-    EXPECT_EQ(CountWindows(), 1);
+    EXPECT_EQ(WindowCount(), 1);
     EXPECT_EQ(CurrentWindow->BottomRow, 25);
     EXPECT_EQ(OpenFileCount, 1);
     EXPECT_FALSE(ExitRequested);

@@ -177,16 +177,6 @@ class KeyMaker {
     std::vector<Binding> seqs;
 };
 
-int CountWindows() {
-    int n = 0;
-    WindowPtr w = FirstWindow;
-    do {
-        n++;
-        w = w->Next;
-    } while (w != FirstWindow && n < 8);
-    return n;
-}
-
 bool QuietLoopAtRest;  // the loop below sleeps with every command finished
 
 // The main loop, as the program runs it, noting when it comes to rest.
@@ -232,7 +222,7 @@ TEST(Soak, AMillionRandomKeysOverSixWindows) {
     while (typed < total) {
         // Back to six windows first: the open command and a file name each.
         if (FirstWindow && !ExitRequested) {
-            for (int w = CountWindows(); w < 6 && OpenFileCount < 6; w++) {
+            for (int w = WindowCount(); w < 6 && OpenFileCount < 6; w++) {
                 std::string k = OpenKeys + opened[size_t(openNext++ % 4)] + Keys::Enter;
                 HeadlessTypeAfterPolls(1 << 30, k);
             }

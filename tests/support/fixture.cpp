@@ -108,6 +108,22 @@ std::string LineText(LinePtr line) {
     return std::string(reinterpret_cast<const char*>(&line->Text[1]), size_t(n));
 }
 
+std::vector<std::string> TextLines(WindowPtr w) {
+    std::vector<std::string> v;
+    for (LinePtr l = FirstLineOf(w); l; l = l->Next) v.push_back(LineText(l));
+    return v;
+}
+
+int WindowCount() {
+    int n = 0;
+    WindowPtr w = FirstWindow;
+    do {
+        n++;
+        w = w->Next;
+    } while (w != FirstWindow && n < 8);
+    return n;
+}
+
 LinePtr LineAt(WindowPtr w, int n) {
     LinePtr l = FirstLineOf(w);
     for (int i = 1; i < n && l; i++) l = l->Next;

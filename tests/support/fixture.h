@@ -57,6 +57,10 @@ inline const std::string F1 = Ext(0x3B), F2 = Ext(0x3C), F6 = Ext(0x40), F7 = Ex
 void SetText(WindowPtr w, const std::vector<std::string>& lines);
 // A line's characters, columns 1 to LineLength.
 std::string LineText(LinePtr line);
+// The lines of w's text, in order.
+std::vector<std::string> TextLines(WindowPtr w);
+// Number of windows on the screen.
+int WindowCount();
 // The n-th line (from 1) of w's text, nil past the end.
 LinePtr LineAt(WindowPtr w, int n);
 // Screen row as text (80 characters) and attributes.

@@ -22,7 +22,7 @@ TEST_F(TextTest, SplitLineMovesTheTextFromTheColumnOn) {
         LinePtr l = LineAt(W(), 2);
         LinePtr n = SplitLine(l, c.col);
         ASSERT_TRUE(n);
-        EXPECT_EQ(TextOf(W()), (Lines{"before", c.left, c.right, "after"}))
+        EXPECT_EQ(TextLines(W()), (Lines{"before", c.left, c.right, "after"}))
             << c.line << " at " << c.col;
         EXPECT_TRUE(l->Next == n && n->Prev == l && n->Next == LineAt(W(), 4) &&
                     LineAt(W(), 4)->Prev == n);
@@ -132,7 +132,7 @@ TEST_F(TextTest, JoinPlacesTheNextLineAtTheColumnAndCarriesEverything) {
     W()->CurLine = l;
     W()->CursorCol = 5;
     JoinAtCursor();
-    EXPECT_EQ(TextOf(W()), (Lines{"ab  cd", "tail"}));
+    EXPECT_EQ(TextLines(W()), (Lines{"ab  cd", "tail"}));
     EXPECT_TRUE(PreviousPos.Line == l && PreviousPos.Col == 6)
         << "no reference is left on the freed line";
     EXPECT_TRUE(Markers[2].Line == l);
@@ -155,7 +155,7 @@ TEST_F(TextTest, JoinPlacesTheNextLineAtTheColumnAndCarriesEverything) {
     W()->CurLine = LineAt(W(), 2);
     W()->CursorRow = 2;
     JoinWithNext(l, 3);
-    EXPECT_EQ(TextOf(W()), (Lines{"abc", "z"}));
+    EXPECT_EQ(TextLines(W()), (Lines{"abc", "z"}));
     EXPECT_TRUE(Markers[7].Line == l);
     EXPECT_EQ(Markers[7].Col, 6);
     EXPECT_TRUE(TestFlag(l, MarkerBit));
@@ -165,7 +165,7 @@ TEST_F(TextTest, JoinPlacesTheNextLineAtTheColumnAndCarriesEverything) {
 
     // The last line has nothing to join.
     JoinWithNext(LineAt(W(), 2), 0);
-    EXPECT_EQ(TextOf(W()), (Lines{"abc", "z"}));
+    EXPECT_EQ(TextLines(W()), (Lines{"abc", "z"}));
 }
 
 TEST_F(TextTest, JoinPastTheLimitChangesNothing) {
@@ -186,7 +186,7 @@ TEST_F(TextTest, JoinPastTheLimitChangesNothing) {
     uint32_t text = l->Text.Off;
     WithEsc([] { JoinAtCursor(); });
     EXPECT_TRUE(CommandFailed);
-    EXPECT_EQ(TextOf(a), (Lines{std::string(600, 'a'), std::string(400, 'b'), "c"}));
+    EXPECT_EQ(TextLines(a), (Lines{std::string(600, 'a'), std::string(400, 'b'), "c"}));
     EXPECT_EQ(l->Text.Off, text);
     EXPECT_TRUE(BlockBegin.Line == x && BlockBegin.Col == 10 && BlockEnd.Line == x &&
                 BlockEnd.Col == 20);
@@ -309,7 +309,7 @@ TEST_F(TextTest, SplitAtCursorIndentsLikeTheOldLine) {
     SetFlag(l, MarkerBit);
     W()->CursorCol = 9;
     SplitAtCursor();
-    EXPECT_EQ(TextOf(W()), (Lines{"    abc", "    def"}));
+    EXPECT_EQ(TextLines(W()), (Lines{"    abc", "    def"}));
     EXPECT_EQ(W()->CursorCol, 5);
     LinePtr n = l->Next;
     // Every position keeps its character.
@@ -323,13 +323,13 @@ TEST_F(TextTest, SplitAtCursorIndentsLikeTheOldLine) {
     Fill(W(), {"abc def"});
     W()->CursorCol = 5;
     SplitAtCursor();
-    EXPECT_EQ(TextOf(W()), (Lines{"abc", "def"}));
+    EXPECT_EQ(TextLines(W()), (Lines{"abc", "def"}));
     EXPECT_EQ(W()->CursorCol, 1);
     W()->AutoIndent = false;
     Fill(W(), {"  abc def"});
     W()->CursorCol = 7;
     SplitAtCursor();
-    EXPECT_EQ(TextOf(W()), (Lines{"  abc", "def"}));
+    EXPECT_EQ(TextLines(W()), (Lines{"  abc", "def"}));
 }
 
 TEST_F(TextTest, OpenLineAtCursorLeavesTheCursorAndSyncsEveryWindow) {

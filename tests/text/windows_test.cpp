@@ -168,7 +168,7 @@ TEST_F(TextTest, ClosingKeepsATextThatAnotherWindowShows) {
     free0 = HeapRoomMeasure().TotalFree;
     CloseWindow(1);
     EXPECT_EQ(HeapRoomMeasure().TotalFree, free0) << "the text is still shown";
-    EXPECT_EQ(TextOf(b), (std::vector<std::string>{"shared", "text", "here"}));
+    EXPECT_EQ(TextLines(b), (std::vector<std::string>{"shared", "text", "here"}));
     EXPECT_TRUE(BlockBegin.Line && !BlockHidden);
     EXPECT_STORE_OK();
 
