@@ -37,8 +37,13 @@
 
 namespace fuzz {
 
+inline void RemoveSandbox();
+
+// Reports the fault and aborts, which libFuzzer takes as a crash and keeps the
+// input; the sandbox goes first, as an abort skips the exit handlers.
 [[noreturn]] inline void Fail(const std::string& what) {
     std::fprintf(stderr, "\nfuzz check failed: %s\n%s", what.c_str(), HeadlessScreenDump().c_str());
+    RemoveSandbox();
     std::abort();
 }
 
