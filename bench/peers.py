@@ -230,8 +230,9 @@ def ratio(metric, peer, base):
     if peer is None or base is None:
         return "-"
     if base <= 0:
-        return "-" if peer <= 0 else "pelix 0"
-    return "%.1fx" % (peer / base)
+        return "-" if peer <= 0 else "(pelix 0)"
+    r = peer / base
+    return "%.2fx" % r if r < 0.1 else "%.1fx" % r
 
 
 def machine():
@@ -280,6 +281,7 @@ def main():
           % (version(["tmux", "-V"]).replace("tmux ", ""), a.runs))
     print("- keys: end = pelix ^PgDn, less G, vim G; find (from the top) = pelix ^Q F %s Enter "
           "Enter, less and vim /%s Enter" % (NEEDLE, NEEDLE))
+    print("- ratios: the peer's figure divided by pelix's; above 1, pelix is faster or smaller")
     print()
     metrics = [("first", "first screen"), ("end", "to the end of the file"),
                ("find", "find a string on the last line"), ("peak", "peak memory (VmHWM)"),
