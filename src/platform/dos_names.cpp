@@ -36,11 +36,12 @@ std::string DosShortName(const std::string& component) {
     std::string s;
     for (char c : component)
         if (c != ' ') s += Upcase(c);
+    // Trailing dots name nothing ("NAME." is NAME, as DOS takes it); dropped
+    // first, they cannot leave a form that shortens again to something else.
+    while (!s.empty() && s.back() == '.') s.pop_back();
     size_t dot = s.rfind('.');
     if (dot == std::string::npos) return s.substr(0, 8);
-    std::string base = s.substr(0, dot).substr(0, 8), ext = s.substr(dot + 1, 3);
-    // "NAME." is NAME, as DOS takes it.
-    return ext.empty() ? base : base + "." + ext;
+    return s.substr(0, dot).substr(0, 8) + "." + s.substr(dot + 1, 3);
 }
 
 // A reserved name is decided by the part before the first dot: CON.TXT is CON.
