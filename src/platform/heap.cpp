@@ -256,13 +256,15 @@ uint32_t HeapAlloc(uint32_t size) {
     size = RoundSize(size);
     uint32_t units = size / HeapGranularity;
     uint32_t start = 0, have = 0;
-    if (units <= SmallUnits) {
+    if (FreeBytes == 0) {
+        // Nothing freed yet (a text being loaded): straight from the top.
+    } else if (units <= SmallUnits) {
         if (uint32_t b = SmallestBinFrom(units)) {
             start = Bins[b].back();
             have = b * HeapGranularity;
         }
     }
-    if (!start) {
+    if (!start && !LargeFree.empty()) {
         auto fit = LargeFree.lower_bound({size, 0});
         if (fit != LargeFree.end()) {
             have = fit->first;
@@ -329,7 +331,9 @@ HeapMeasurements HeapRoomMeasure() {
     m.HeapPtr = HeapPtr;
     m.HeapEnd = HeapEnd;
     m.FreeListBottom = HeapEnd;
-    m.LargestFree = !LargeFree.empty() ? LargeFree.rbegin()->first : LargestBin() * HeapGranularity;
+    m.LargestFree = FreeBytes == 0       ? 0
+                    : !LargeFree.empty() ? LargeFree.rbegin()->first
+                                         : LargestBin() * HeapGranularity;
     m.TotalFree = uint64_t(HeapEnd - HeapPtr) + FreeBytes;
     return m;
 }
