@@ -292,11 +292,14 @@ bool StoreLoadedLine(int count) {
     uint16_t size = RoundCapacity(count);
     uint32_t rec = 0, buf = 0;
     if (HeapRoom(uint32_t(size) + LineRecBytes, HeapReserve)) {
-        rec = HeapAlloc(LineRecBytes);
-        if (rec) buf = HeapAlloc(size);
+        // Record and buffer in one piece of the arena, the buffer right after
+        // the record: one allocation per loaded line instead of two. They are
+        // freed separately later (FreeLine, GrowLine), which the heap allows
+        // for any part of an allocation that starts on its granularity.
+        rec = HeapAlloc(LineRecBytes + size);
+        if (rec) buf = rec + LineRecBytes;
     }
     if (!buf) {
-        if (rec) HeapFree(rec, LineRecBytes);
         ShowError(ErrNoMemory);
         CommandFailed = false;
         return false;
