@@ -180,6 +180,9 @@ void RedrawScreen() {
     RedrawPending = false;
     PendingScroll = 0;
     InterruptOK = true;
+    // The picture is complete: show it now rather than at the next tick of the
+    // busy-time presenter, as the idle recount that follows may take a while.
+    ConsolePresent();
 }
 
 // Moves the current window's text by one row towards PendingScroll's sign

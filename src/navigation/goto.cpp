@@ -63,11 +63,15 @@ void GoToPos(TextPos p) {
         }
     }
     if (w->CurLine != p.Line) {
-        // Above the view: the walk down has reached the end of the text.
-        // LineNo is corrected by the idle recount.
+        // Above the view: the walk down has reached the end of the text. The
+        // line's number is counted here rather than left to the idle recount,
+        // so that a display that waits at once (a found string) shows it right.
         w->TopLine = p.Line;
         w->CurLine = p.Line;
         w->CursorRow = 1;
+        int32_t n = 1;
+        for (LinePtr l = p.Line->Prev; l; l = l->Prev) n++;
+        w->LineNo = n;
     }
     w->CursorCol = p.Col;
 }

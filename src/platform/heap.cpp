@@ -240,7 +240,12 @@ bool HeapInit(uint32_t arenaBytes) {
         return false;
     }
 #ifdef MADV_HUGEPAGE
-    madvise(p, end, MADV_HUGEPAGE);
+    // Huge pages make loading a large text much cheaper, but the first one
+    // can cost milliseconds to find: the first few megabytes, all a small
+    // text needs, stay on ordinary pages.
+    constexpr uint32_t SmallArena = 8u << 20;
+    if (end > SmallArena)
+        madvise(static_cast<uint8_t*>(p) + SmallArena, end - SmallArena, MADV_HUGEPAGE);
 #endif
     HeapBase = static_cast<uint8_t*>(p);
     InUse = static_cast<uint64_t*>(bits);

@@ -116,12 +116,6 @@ void ShowOccurrence(int s, int len) {
         w->LeftCol = int16_t(s > 1 ? s - 1 : 1);
     else if (e >= w->LeftCol + ScreenWidth - 2)
         w->LeftCol = int16_t(e - ScreenWidth + 2);
-    // A jump above the view leaves LineNo stale until the idle recount, but the
-    // status line stays on screen while the highlight waits: count it now.
-    bool interruptible = InterruptOK;
-    InterruptOK = false;
-    RecountPosition(w);
-    InterruptOK = interruptible;
     PlaceCursor();
     ClearMessageLine();
     RedrawScreen();

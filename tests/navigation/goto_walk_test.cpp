@@ -35,6 +35,9 @@ View Stepwise(WindowPtr w, TextPos p) {
         w->TopLine = p.Line;
         w->CurLine = p.Line;
         w->CursorRow = 1;
+        int n = 1;
+        for (LinePtr l = FirstLineOf(w); l != p.Line; l = l->Next) n++;
+        w->LineNo = n;  // counted, not left stale
     }
     w->CursorCol = p.Col;
     return Snapshot(w);
