@@ -43,10 +43,24 @@ inline std::vector<std::string> StartDirEntries() {
     return v;
 }
 
+// The directories FreshDir made, removed when the test program ends.
+struct FreshDirList {
+    std::vector<std::string> Dirs;
+    ~FreshDirList() {
+        std::error_code ec;
+        for (const std::string& d : Dirs) std::filesystem::remove_all(d, ec);
+    }
+};
+inline FreshDirList& FreshDirs() {
+    static FreshDirList list;
+    return list;
+}
+
 // A fresh directory for a start directory chosen before the machine starts.
 inline std::string FreshDir() {
     char templ[] = "/tmp/pelix-files-XXXXXX";
     EXPECT_NE(mkdtemp(templ), nullptr);
+    FreshDirs().Dirs.push_back(templ);
     return templ;
 }
 
