@@ -27,6 +27,15 @@ struct Output {
     int Used;
 };
 
+// Create the target (an existing file is truncated) with nothing gathered yet;
+// false after the I/O error was shown.
+static bool Create(Output& out, const NameStr& name) {
+    AssignName(out.File, name);
+    out.Used = 0;
+    Rewrite(out.File);
+    return !ReportIoStatus();
+}
+
 // Write the gathered bytes; failure shows as CommandFailed.
 static void Flush(Output& out) {
     if (out.Used > 0) WriteBlockChecked(out.File, &IoBuffer[1], uint16_t(out.Used));
@@ -99,10 +108,7 @@ void WriteText(const NameStr& name) {
     }
     bool device = IsDevice(name);
     Output out;
-    AssignName(out.File, name);
-    out.Used = 0;
-    Rewrite(out.File);
-    if (ReportIoStatus()) return;
+    if (!Create(out, name)) return;
     LinePtr line = FirstLineOf(CurrentWindow);
     while (line) {
         PollKeyboard();
@@ -162,10 +168,7 @@ void WriteBlock(const NameStr& name) {
     ShowWorking();
     bool device = IsDevice(name);
     Output out;
-    AssignName(out.File, name);
-    out.Used = 0;
-    Rewrite(out.File);
-    if (ReportIoStatus()) return;
+    if (!Create(out, name)) return;
     LinePtr line = BlockBegin.Line;
     while (line) {
         PollKeyboard();
