@@ -30,6 +30,7 @@
 #include "platform/headless/headless.h"
 #include "platform/heap.h"
 #include "platform/runtime.h"
+#include "support/fixture.h"
 
 namespace {
 
@@ -143,30 +144,15 @@ long ResidentBytes() {
     return resident * 4096L;
 }
 
-// What the test fixture's StartViewer does with the file as the one argument
-// and the command line queued (benchmarks do not link the test support): a
-// fresh machine with a 1 GiB heap, the start-up, the first window, the open
-// command queued as keys. Not yet run.
+// A fresh machine with a 1 GiB heap, the viewer started with the file as its
+// one argument and the open command queued as keys; not yet run.
 void StartOn(const std::string& path) {
-    HeadlessOptions o;
-    o.HeapBytes = 1u << 30;
-    o.StartDir = Dir();
-    HeadlessReset(o);
-    const char* args[] = {path.c_str()};
-    RuntimeSetParams(1, args);
-    StartUp();
-    CreateFirstWindow();
-    QueueCommandLine();
-}
-
-// Type the keys and run the main loop until it waits for a key that never comes.
-HeadlessEnd RunKeys(const std::string& keys) {
-    HeadlessType(keys);
-    return HeadlessRun([] { MainLoop(); });
-}
-
-std::string ScreenRow(int row) {
-    return HeadlessRowText(row);
+    ViewerOptions o;
+    o.Machine.HeapBytes = 1u << 30;
+    o.Machine.StartDir = Dir();
+    o.Args = {path};
+    o.QueueArgs = true;
+    StartViewer(o);
 }
 
 const std::string Enter = "\r", CtrlQ = "\x11", CtrlPgDn = std::string("\0\x76", 2);

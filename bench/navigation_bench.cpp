@@ -14,35 +14,30 @@
 #include "navigation/navigation.h"
 #include "platform/headless/headless.h"
 #include "platform/runtime.h"
+#include "support/fixture.h"
 
 namespace {
 
-constexpr int TextLines = 2000000;
+constexpr int LineCount = 2000000;
 LinePtr FirstLine;
 
-// A fresh viewer whose one window shows TextLines lines of typical length.
+// A fresh viewer whose one window shows LineCount lines of typical length.
 void BuildText() {
     static bool built = false;
     if (built) return;
     built = true;
-    HeadlessOptions machine;
-    machine.HeapBytes = 1024u << 20;
-    HeadlessReset(machine);
-    RuntimeSetParams(0, nullptr);
+    ViewerOptions o;
+    o.Machine.HeapBytes = 1024u << 20;
+    StartViewer(o);
     HeadlessRun([] {
-        StartUp();
-        CreateFirstWindow();
         WindowPtr w = CurrentWindow;
         LinePtr prev = w->TopLine;
         char buf[80];
-        for (int i = 2; i <= TextLines; i++) {
+        for (int i = 2; i <= LineCount; i++) {
             int n = std::snprintf(buf, sizeof buf,
                                   "%d: the quick brown fox jumps over the lazy dog", i);
-            LinePtr l = NewLine(n);
-            if (!l) std::abort();
-            std::memcpy(&l->Text[1], buf, size_t(n));
-            LinkAfter(prev, l);
-            prev = l;
+            prev = AppendLine(prev, buf, n);
+            if (!prev) std::abort();
         }
         FirstLine = w->TopLine;
     });
@@ -66,7 +61,7 @@ void BM_TextEnd(benchmark::State& state) {
         TextEnd();
         benchmark::DoNotOptimize(CurrentWindow->LineNo);
     }
-    if (CurrentWindow->LineNo != TextLines) state.SkipWithError("TextEnd missed the last line");
+    if (CurrentWindow->LineNo != LineCount) state.SkipWithError("TextEnd missed the last line");
 }
 BENCHMARK(BM_TextEnd)->Unit(benchmark::kMillisecond);
 

@@ -23,6 +23,7 @@
 #include "platform/headless/headless.h"
 #include "platform/heap.h"
 #include "platform/runtime.h"
+#include "support/fixture.h"
 
 namespace {
 
@@ -71,13 +72,10 @@ std::string MakeFile() {
 }
 
 void StartViewerHeadless() {
-    HeadlessOptions o;
-    o.HeapBytes = 1536u << 20;
-    o.StartDir = Dir;
-    HeadlessReset(o);
-    RuntimeSetParams(0, nullptr);
-    StartUp();
-    CreateFirstWindow();
+    ViewerOptions o;
+    o.Machine.HeapBytes = 1536u << 20;
+    o.Machine.StartDir = Dir;
+    StartViewer(o);
 }
 
 long PeakRssBytes() {

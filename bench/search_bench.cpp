@@ -15,6 +15,7 @@
 #include "platform/headless/headless.h"
 #include "platform/runtime.h"
 #include "search/search.h"
+#include "support/fixture.h"
 
 namespace {
 
@@ -26,21 +27,15 @@ void BuildText() {
     static bool built = false;
     if (built) return;
     built = true;
-    HeadlessOptions machine;
-    machine.HeapBytes = 512u << 20;
-    HeadlessReset(machine);
-    RuntimeSetParams(0, nullptr);
+    ViewerOptions o;
+    o.Machine.HeapBytes = 512u << 20;
+    StartViewer(o);
     HeadlessRun([] {
-        StartUp();
-        CreateFirstWindow();
         WindowPtr w = CurrentWindow;
         LinePtr prev = w->TopLine;
         auto add = [&](const char* text, int n) {
-            LinePtr l = NewLine(n);
-            if (!l) std::abort();
-            std::memcpy(&l->Text[1], text, size_t(n));
-            LinkAfter(prev, l);
-            prev = l;
+            prev = AppendLine(prev, text, n);
+            if (!prev) std::abort();
         };
         const char* anchor = "the anchor is here";
         add(anchor, int(std::strlen(anchor)));

@@ -103,6 +103,14 @@ void SetText(WindowPtr w, const std::vector<std::string>& lines) {
     }
 }
 
+LinePtr AppendLine(LinePtr after, const char* text, int n) {
+    LinePtr l = NewLine(n);
+    if (!l) return l;
+    std::memcpy(&l->Text[1], text, size_t(n));
+    LinkAfter(after, l);
+    return l;
+}
+
 std::string LineText(LinePtr line) {
     int n = LineLength(line);
     return std::string(reinterpret_cast<const char*>(&line->Text[1]), size_t(n));

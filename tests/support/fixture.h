@@ -55,6 +55,9 @@ inline const std::string F1 = Ext(0x3B), F2 = Ext(0x3C), F6 = Ext(0x40), F7 = Ex
 // Replace the text of window w (its whole line list, shared or not) by these
 // lines, built with the text store's own operations; cursor on line 1, column 1.
 void SetText(WindowPtr w, const std::vector<std::string>& lines);
+// A new line holding text[0..n) linked in after `after`; nil when the text
+// store refuses it (error shown).
+LinePtr AppendLine(LinePtr after, const char* text, int n);
 // A line's characters, columns 1 to LineLength.
 std::string LineText(LinePtr line);
 // The lines of w's text, in order.
