@@ -55,11 +55,6 @@ void CharRight() {
     ShowCharMotion();
 }
 
-void ClampColumn() {
-    WindowPtr w = CurrentWindow;
-    if (w->CursorCol > w->CurLine->Capacity) w->CursorCol = w->CurLine->Capacity;
-}
-
 // To the first character of this word, of the previous word on the line, or
 // column 1; from column 1 to the end of the previous line.
 void WordLeft() {

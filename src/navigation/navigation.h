@@ -24,7 +24,6 @@ void LineStart();
 void LineEnd();
 void WindowTop();
 void WindowBottom();
-void ClampColumn();  // CursorCol := min(CursorCol, CurLine's Capacity)
 
 // ---- go-to, markers, information (goto.cpp) ------------------------------------------
 extern const char VersionText[];  // "4.00A"
