@@ -101,3 +101,13 @@ same_attrs() {
     done
     e2e_fail "row $1 from column $2: attributes '$got', want $3 x '$4'"
 }
+# The rows that hold a status line, e.g. "2 14 20".
+status_rows() { e2e_screen | grep -n "^ //PELIX// Reading " | cut -d: -f1 | tr '\n' ' ' | sed 's/ $//'; }
+wait_layout() {
+    local deadline=$((SECONDS + 5))
+    while ((SECONDS < deadline)); do
+        [ "$(status_rows)" = "$1" ] && return 0
+        sleep 0.05
+    done
+    e2e_fail "status lines on rows '$(status_rows)', want '$1'"
+}

@@ -84,16 +84,6 @@ run() {
 }
 # The cursor styles the viewer sent so far: B for block, U for underline.
 styles() { python3 -c 'import re,sys; print("".join("BU"[m == b"3"] for m in re.findall(rb"\x1b\[([13]) q", open(sys.argv[1], "rb").read())))' "$OUT"; }
-# The rows that hold a status line, e.g. "2 14".
-status_rows() { e2e_screen | grep -n "^ //PELIX// Reading " | cut -d: -f1 | tr '\n' ' ' | sed 's/ $//'; }
-wait_layout() {
-    local deadline=$((SECONDS + 5))
-    while ((SECONDS < deadline)); do
-        [ "$(status_rows)" = "$1" ] && return 0
-        sleep 0.05
-    done
-    e2e_fail "status lines on rows '$(status_rows)', want '$1'"
-}
 expect_alive() {  # the viewer is still running: C-PPage then Down gives line 2
     e2e_keys C-PPage Down
     wait_status 2 "$1" 2 1

@@ -9,16 +9,6 @@
 
 . "$(dirname "$0")/_session.sh"
 
-# The rows that hold a status line, e.g. "2 14 20".
-status_rows() { e2e_screen | grep -n "^ //PELIX// Reading " | cut -d: -f1 | tr '\n' ' ' | sed 's/ $//'; }
-wait_layout() {
-    local deadline=$((SECONDS + 5))
-    while ((SECONDS < deadline)); do
-        [ "$(status_rows)" = "$1" ] && return 0
-        sleep 0.05
-    done
-    e2e_fail "status lines on rows '$(status_rows)', want '$1'"
-}
 
 cd "$E2E_DIR" || exit 1
 mkdir proj
