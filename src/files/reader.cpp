@@ -141,6 +141,8 @@ bool ShareOpenText(const NameStr& name) {
     WindowPtr w = CurrentWindow;
     if (!TextShared(w)) FreeText(w);
     w->TextId = source->TextId;
+    w->UnixText = source->UnixText;
+    w->Utf8Text = source->Utf8Text;
     w->FileName = source->FileName;
     w->LeftCol = source->LeftCol;
     w->TopLine = source->TopLine;

@@ -24,6 +24,8 @@ uint8_t FileMode;
 
 static std::vector<std::string> Params;
 static uint16_t InOutRes;
+bool OptionDos;
+bool OptionCp437;
 
 constexpr uint16_t IoReadError = 100;
 constexpr uint16_t IoWriteError = 101;
@@ -244,6 +246,8 @@ void RuntimeReset() {
     InOutRes = 0;
     FileMode = 2;
     Params.clear();
+    OptionDos = false;
+    OptionCp437 = false;
 }
 
 void RuntimeStart(int argc, char** argv) {

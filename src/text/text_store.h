@@ -44,6 +44,8 @@ struct WindowRec {
     LinePtr CurLine;       // the line that holds the cursor
     int16_t TextId;        // windows with equal TextId share one line list
     int16_t LeftCol;       // first text column shown (horizontal scroll), from 1
+    bool UnixText;         // true: every LF ends a line (read and written so); shared with the text
+    bool Utf8Text;         // true: rows are shown as UTF-8 characters; shared with the text
 };
 
 struct TextPos {

@@ -41,6 +41,8 @@ bool StartEmptyText(WindowPtr w) {
         NextTextId = uint16_t((NextTextId + 1) % TextIdLimit);
     } while (TextIdInUse(id));
     w->TextId = id;
+    w->UnixText = false;
+    w->Utf8Text = false;
     return true;
 }
 
