@@ -43,7 +43,7 @@ void EndsAndGoToGroup(uint8_t code) {
         case 15: WindowBottom(); break;
         case 18: GoToLineCommand(); break;
         case 19: GoToColumnCommand(); break;
-        case 21: GoToPos(PreviousPos); break;
+        case 21: GoToPreviousPos(); break;
     }
 }
 
@@ -162,11 +162,19 @@ void DispatchCommand(uint8_t code) {
 
     // Switching to another window counts as a move unless it shows the same
     // line with the cursor in the same column. A command that freed a text
-    // (closing a window) may have freed the old line too: then the old
-    // position is not kept.
+    // (closing a window) may have freed the old line too: then the previous
+    // position is recorded as freed, so that nothing refers to freed memory
+    // and going back still says that no window shows it.
     if (CurrentWindow &&
         (CurrentWindow->CurLine != old.Line || CurrentWindow->CursorCol != old.Col)) {
-        if (TextsFreed == freedBefore || LineShownSomewhere(old.Line)) PreviousPos = old;
+        if (TextsFreed == freedBefore || LineShownSomewhere(old.Line)) {
+            PreviousPos = old;
+            PreviousPosFreed = false;
+        } else {
+            ClearPos(PreviousPos);
+            PreviousPos.Col = old.Col;
+            PreviousPosFreed = true;
+        }
     }
 
     // While the program still feeds its own keys there is no idle pass between

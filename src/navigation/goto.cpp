@@ -76,6 +76,16 @@ void GoToPos(TextPos p) {
     w->CursorCol = p.Col;
 }
 
+// Back to PreviousPos. One whose text has been freed was set all the same:
+// error 30, as for a position that no window shows; 29 only when never set.
+void GoToPreviousPos() {
+    if (!PreviousPos.Line && PreviousPosFreed) {
+        ShowError(30);
+        return;
+    }
+    GoToPos(PreviousPos);
+}
+
 // Asks for a line number, the exact current one offered, and goes there.
 void GoToLineCommand() {
     InterruptOK = false;

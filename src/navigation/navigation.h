@@ -28,6 +28,7 @@ void WindowBottom();
 // ---- go-to, markers, information (goto.cpp) ------------------------------------------
 extern const char VersionText[];  // "4.00A"
 void GoToPos(TextPos p);          // errors 29 and 30
+void GoToPreviousPos();           // errors 29 and 30
 void GoToLineCommand();
 void GoToLineNumber(int32_t n);
 void GoToColumnCommand();

@@ -13,6 +13,7 @@ bool BlockHidden;
 TextPos Markers[10];
 bool MarkersHidden;
 TextPos PreviousPos;
+bool PreviousPosFreed;
 uint16_t HeapReserve;
 bool ExactLineSize;
 bool RedrawPending;

@@ -104,7 +104,9 @@ void FreeLine(LinePtr line) {
 
 // Frees every line of w's text and leaves w without one (TopLine and CurLine
 // nil). Block ends, markers and the previous position that lie in the text are
-// cleared, hidden markers included, so nothing refers to freed memory.
+// cleared, hidden markers included, so nothing refers to freed memory. A
+// cleared previous position is marked freed rather than unset: it was set, and
+// going to it says that no window shows it.
 void FreeText(WindowPtr w) {
     TextsFreed++;
     // The positions that may refer into the text; usually none or a few, so
@@ -127,6 +129,7 @@ void FreeText(WindowPtr w) {
                 ClearPos(BlockEnd);
                 BlockHidden = true;
             } else {
+                if (watched[i] == &PreviousPos) PreviousPosFreed = true;
                 ClearPos(*watched[i]);
             }
         }

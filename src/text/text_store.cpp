@@ -39,6 +39,7 @@ void TextStoreInit() {
     ExactLineSize = false;
     NextTextId = 0;
     TextsFreed = 0;
+    PreviousPosFreed = false;
     // No window exists until the first one is created; nothing may walk a list
     // left over from an earlier start.
     CurrentWindow = WindowPtr();

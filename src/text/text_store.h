@@ -70,6 +70,7 @@ extern bool BlockHidden;         // true: block not displayed; also true while n
 extern TextPos Markers[10];      // not set: the ten position markers
 extern bool MarkersHidden;       // false: markers are not displayed
 extern TextPos PreviousPos;      // cursor position before the last command that moved it
+extern bool PreviousPosFreed;    // false: PreviousPos lay in a text since freed (its Line is nil)
 extern uint16_t HeapReserve;     // 4000: heap that line allocations leave free (5998 while reading)
 extern bool ExactLineSize;       // false: line buffers sized exactly (while reading a file)
 extern bool RedrawPending;       // true: every window is drawn again at the next idle moment
@@ -90,7 +91,8 @@ inline bool TestFlag(LinePtr l, uint16_t mask) { return (l->Flags & mask) != 0; 
 inline void SetFlag(LinePtr l, uint16_t mask) { l->Flags |= mask; }
 inline void ClearFlag(LinePtr l, uint16_t mask) { l->Flags &= uint16_t(~mask); }
 inline void ClearPos(TextPos& p) { p.Line = LinePtr(); }
-// Text store initialisation at start-up: ExactLineSize false, NextTextId 0.
+// Text store initialisation at start-up: ExactLineSize false, NextTextId 0,
+// PreviousPosFreed false.
 void TextStoreInit();
 
 // ---- line memory (line_memory.cpp) -----------------------------------------------
@@ -99,7 +101,7 @@ bool HeapRoom(uint32_t size, uint16_t reserve);  // room for size bytes leaving 
 LinePtr NewLine(int n);           // blank line of at least n positions; nil after error 41 or 35
 bool GrowLine(LinePtr line, int n);  // room for n characters; false after error 41 or 35
 void FreeLine(LinePtr line);         // free buffer and record; the caller has unlinked it
-void FreeText(WindowPtr w);          // free w's whole text; block, markers, PreviousPos in it cleared
+void FreeText(WindowPtr w);          // free w's whole text; positions in it cleared, PreviousPos marked freed
 int LineLength(LinePtr line);        // column of the last non-blank, 0 if none
 String FreeMemoryText();             // " <free bytes> RAM bytes free "
 

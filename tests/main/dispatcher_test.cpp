@@ -145,7 +145,7 @@ TEST_F(DispatcherTest, EachCodeRunsItsHandler) {
         {13, LineEnd},
         {14, WindowTop},
         {15, WindowBottom},
-        {21, [] { GoToPos(PreviousPos); }},
+        {21, GoToPreviousPos},
         {52, MarkBlockBegin},
         {53, MarkBlockEnd},
         {54, [] { GoToPos(BlockBegin); }},

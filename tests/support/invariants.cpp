@@ -96,6 +96,7 @@ bool CheckTextStore(std::string* why) {
                                                 "marker 4", "marker 5", "marker 6", "marker 7",
                                                 "marker 8", "marker 9"};
     for (int k = 0; k < 10; k++) probes.push_back({markerNames[k], Markers[k].Line});
+    probes.push_back({"PreviousPos", PreviousPos.Line});
     size_t firstWindowProbe = probes.size();
     for (WindowPtr v : wins) {
         probes.push_back({"TopLine", v->TopLine});
@@ -206,6 +207,8 @@ bool CheckTextStore(std::string* why) {
                            " has BlockBit outside the shown block");
         }
     }
+    if (PreviousPosFreed && PreviousPos.Line)
+        return Bad(why, "PreviousPos is marked freed but refers to a line");
     if (NextTextId >= 32767) return Bad(why, "NextTextId ", NextTextId);
     return true;
 }

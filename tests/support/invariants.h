@@ -6,7 +6,8 @@
 // True when the text store is consistent: every text a well-formed chain of
 // live lines; every window's CurLine CursorRow - 1 lines below its TopLine and
 // on a text row; windows tiling rows 2 to 25 in list order with Next and Prev
-// agreeing; block ends and markers on lines of shown texts; MarkerBit and
+// agreeing; block ends, markers and the previous position on lines of shown
+// texts (a previous position marked freed refers to none); MarkerBit and
 // BlockBit as the display state says; Capacity 0 to 999; free records plus
 // live windows = 7. Otherwise false, with the first fault described in *why.
 bool CheckTextStore(std::string* why = nullptr);

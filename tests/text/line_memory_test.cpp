@@ -261,6 +261,7 @@ TEST_F(TextTest, FreeingATextClearsTheBlockAndEveryMarkerInIt) {
         EXPECT_EQ(Markers[5].Col, 4) << "a cleared position keeps its column";
         EXPECT_TRUE(Markers[9].Line == LineAt(a, 1)) << "a marker in the other text stays";
         EXPECT_FALSE(PreviousPos.Line);
+        EXPECT_TRUE(PreviousPosFreed) << "a previous position in the text is freed, not unset";
         EXPECT_STORE_OK();
         Fill(a, {""});
         EXPECT_EQ(HeapRoomMeasure().TotalFree, free0) << "every line of both texts given back";
