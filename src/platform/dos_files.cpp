@@ -88,7 +88,8 @@ static uint8_t OpenResolved(const ResolvedName& r, int flags, uint8_t access, Do
         int fd;
         do {
             int all = flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-            fd = kind == DosCall::Create ? DosReplaceOpen(slot, path, all) : open(path.c_str(), all);
+            fd =
+                kind == DosCall::Create ? DosReplaceOpen(slot, path, all) : open(path.c_str(), all);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) {
             int err = errno;

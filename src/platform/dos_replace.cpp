@@ -63,7 +63,8 @@ static std::string TempName(const std::string& dir) {
     static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
-    uint64_t v = uint64_t(ts.tv_nsec) ^ (uint64_t(getpid()) << 20) ^ (uint64_t(++TempCounter) << 40);
+    uint64_t v =
+        uint64_t(ts.tv_nsec) ^ (uint64_t(getpid()) << 20) ^ (uint64_t(++TempCounter) << 40);
     std::string name = dir + "/.pelix-";
     for (int i = 0; i < 8; i++) {
         name += digits[v % 36];

@@ -276,7 +276,8 @@ TEST(Writer, FailuresLeaveTheTargetAsItWas) {
         std::string bak = HasFile("report.bak") ? GetFile("report.bak") : "-";
         EXPECT_EQ(report, c.report) << c.what;
         EXPECT_EQ(bak, c.bak) << c.what;
-        EXPECT_EQ(StartDirEntries(), (std::vector<std::string>{"in.txt", "report.bak", "report.txt"}))
+        EXPECT_EQ(StartDirEntries(),
+                  (std::vector<std::string>{"in.txt", "report.bak", "report.txt"}))
             << c.what << ": no temporary is left";
         EXPECT_EQ(DosOpenHandles(), 0) << c.what;
         DosClearFaults();

@@ -82,9 +82,9 @@ static volatile sig_atomic_t StyleSent;  // a cursor style was sent: restore the
 // leaves the terminal raw. Those sent to end the program (or telling of a
 // limit) end it through Halt; those that mean the program itself went wrong
 // restore at once in the handler. The real-time signals join the first kind.
-static const int TerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT,  SIGUSR1,   SIGUSR2,
-                                         SIGALRM, SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
-                                         SIGPWR,  SIGSTKFLT};
+static const int TerminatingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,  SIGUSR1,
+                                         SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU,  SIGVTALRM,
+                                         SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
 static const int FatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 // Faults that happen again when the handler returns, unlike a signal sent.
 static bool Refaults(int sig) {
