@@ -37,11 +37,11 @@ enum : uint8_t { DosReadOnly = 0, DosWriteOnly = 1, DosReadWrite = 2 };
 // Closes every handle and clears faults, vectors and the Ctrl-Break state.
 void DosInit(const char* startDir, const char* rootDir = "/");
 
-uint8_t DosOpen(const char* name, uint8_t access, uint16_t* handle);         // 3Dh
-uint8_t DosCreate(const char* name, uint16_t* handle);                       // 3Ch, truncates
-uint8_t DosRead(uint16_t handle, void* buf, uint16_t count, uint16_t* got);  // 3Fh
+uint8_t DosOpen(const char* name, uint8_t access, uint16_t* handle);  // 3Dh
+uint8_t DosCreate(const char* name, uint16_t* handle);                // 3Ch, truncates
+uint8_t DosRead(uint16_t handle, void* buf, uint16_t count, uint16_t* got);             // 3Fh
 uint8_t DosWrite(uint16_t handle, const void* buf, uint16_t count, uint16_t* written);  // 40h
-uint8_t DosClose(uint16_t handle);                                                      // 3Eh
+uint8_t DosClose(uint16_t handle);                                    // 3Eh
 // A create of a regular file writes a temporary beside it (beside the file a
 // link points to), which the close puts in place: the file is replaced only
 // by a whole new one. A failed or short write, or a close that fails, leaves
@@ -55,17 +55,17 @@ uint8_t DosBackup(const char* from, const char* to);
 // Remove the temporaries of replacing writes still under way (at the program's
 // end, and from a signal handler: async-signal-safe).
 void DosRemoveTemporaries();
-uint8_t DosDelete(const char* name);                     // 41h
-uint8_t DosRename(const char* from, const char* to);     // 56h
-uint8_t DosDeviceInfo(uint16_t handle, uint16_t* info);  // 4400h: bit 7 set for a device
-uint8_t DosGetDrive();                                   // 19h: 0 = A
-uint8_t DosSelectDrive(uint8_t drive);  // 0Eh: 0 = A; returns the number of drive letters (26)
+uint8_t DosDelete(const char* name);                                  // 41h
+uint8_t DosRename(const char* from, const char* to);                  // 56h
+uint8_t DosDeviceInfo(uint16_t handle, uint16_t* info);               // 4400h: bit 7 set for a device
+uint8_t DosGetDrive();                    // 19h: 0 = A
+uint8_t DosSelectDrive(uint8_t drive);    // 0Eh: 0 = A; returns the number of drive letters (26)
 // 47h: drive 0 = current, 1 = A; out gets the path without drive and leading
 // backslash ("" at the root), at most 64 characters.
 uint8_t DosGetCurrentDir(uint8_t drive, char out[65]);
-uint8_t DosChangeDir(const char* path);  // 3Bh
-uint8_t DosGetBreakState();              // 33h AL=0
-void DosSetBreakState(uint8_t on);       // 33h AL=1
+uint8_t DosChangeDir(const char* path);   // 3Bh
+uint8_t DosGetBreakState();               // 33h AL=0
+void DosSetBreakState(uint8_t on);        // 33h AL=1
 
 // Interrupt vectors: only 24h (critical error) is served. The handler gets the
 // critical-error code (low byte of DI: 0 write-protected, 2 drive not ready, ...)
@@ -95,17 +95,7 @@ std::string DosShortName(const std::string& component);
 // (the 24h handler is called, then the call fails as above), or writes only
 // `bytes` bytes. An injected failure does nothing else, except that a failing
 // close still releases its handle.
-enum class DosCall : uint8_t {
-    Open,
-    Create,
-    Read,
-    Write,
-    Close,
-    Delete,
-    Rename,
-    ChangeDir,
-    SelectDrive
-};
+enum class DosCall : uint8_t { Open, Create, Read, Write, Close, Delete, Rename, ChangeDir, SelectDrive };
 void DosFailNext(DosCall kind, int nth, uint8_t error);
 void DosCriticalNext(DosCall kind, int nth, uint8_t code);
 void DosShortWriteNext(int nth, uint16_t bytes);

@@ -13,7 +13,7 @@
 #include "platform/dos.h"
 
 constexpr int DriveLetters = 26;
-constexpr int MaxDosPath = 64;      // characters of a current directory in DOS form
+constexpr int MaxDosPath = 64;  // characters of a current directory in DOS form
 constexpr int DosHandleSlots = 15;  // DOS's 20 handles per process, less the five standard ones
 
 struct DriveRec {

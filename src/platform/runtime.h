@@ -9,8 +9,8 @@ void RuntimeSetParams(int count, const char* const* hostArgs);
 int ParamCount();
 // Switches of the whole run, set by the entry point from the command line
 // after RuntimeStart and before the viewer starts; RuntimeReset sets both false.
-extern bool OptionDos;        // true: --dos, every file is read as a DOS text (no LF detection)
-extern bool OptionCp437;      // true: --cp437, no text is shown as UTF-8
+extern bool OptionDos;    // true: --dos, every file is read as a DOS text (no LF detection)
+extern bool OptionCp437;  // true: --cp437, no text is shown as UTF-8
 const char* ParamStr(int i);  // 1-based; "" outside 1..ParamCount
 
 // The exit chain: ExitProc is the procedure that runs at the program's end.
