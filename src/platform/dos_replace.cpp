@@ -18,6 +18,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -87,7 +88,10 @@ static int CreateTemp(const std::string& final, mode_t mode, std::string& temp) 
 int DosReplaceOpen(int slot, const std::string& path, int flags) {
     struct stat st;
     bool exists = stat(path.c_str(), &st) == 0;
-    if ((exists && !S_ISREG(st.st_mode)) || slot < 0 || slot >= DosHandleSlots)
+    // Only a create that would truncate replaces; one that must make a new
+    // file (O_EXCL) is that file's own business.
+    bool truncating = (flags & O_TRUNC) && !(flags & O_EXCL);
+    if ((exists && !S_ISREG(st.st_mode)) || !truncating || slot < 0 || slot >= DosHandleSlots)
         return open(path.c_str(), flags, 0644);
     std::string final = FinalPath(path);
     if (final.empty()) return -1;
@@ -103,6 +107,8 @@ int DosReplaceOpen(int slot, const std::string& path, int flags) {
         return -1;
     }
     std::memcpy(TempPaths[slot], temp.c_str(), temp.size() + 1);
+    std::atomic_signal_fence(
+        std::memory_order_seq_cst);  // the path is whole before a handler may use it
     TempLive[slot] = 1;
     if (exists) {
         if (fchown(fd, st.st_uid, st.st_gid) != 0) {
