@@ -49,8 +49,8 @@ uint8_t DosClose(uint16_t handle);                                    // 3Eh
 uint8_t DosCloseDiscarding(uint16_t handle);
 // Make `to` (in the directory of `from`) hold what the regular file `from`
 // holds now, replacing an old `to` in one step: a failure leaves the old `to`.
-// `from` keeps its name where the host can give its content a second name;
-// else it is renamed to `to`.
+// `from` keeps its name (a link in it is followed): `to` becomes a second
+// name for its content, or a copy where the host cannot give one.
 uint8_t DosBackup(const char* from, const char* to);
 // Remove the temporaries of replacing writes still under way (at the program's
 // end, and from a signal handler: async-signal-safe).

@@ -154,6 +154,44 @@ void DosRemoveTemporaries() {
     }
 }
 
+// Copy the regular file from (its stat in st) to a temporary beside to, then
+// rename it onto to. 0, or the errno of what failed (the temporary gone).
+static int CopyInto(const std::string& from, const struct stat& st, const std::string& to) {
+    int in = open(from.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (in < 0) return errno;
+    std::string temp;
+    int out = CreateTemp(to, 0600, temp);
+    if (out < 0) {
+        int err = errno;
+        close(in);
+        return err;
+    }
+    int err = 0;
+    char buf[65536];
+    while (err == 0) {
+        ssize_t n = read(in, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno != EINTR) err = errno;
+            continue;
+        }
+        for (ssize_t done = 0; err == 0 && done < n;) {
+            ssize_t w = write(out, buf + done, size_t(n - done));
+            if (w > 0)
+                done += w;
+            else if (w == 0 || errno != EINTR)
+                err = w == 0 ? EIO : errno;
+        }
+    }
+    close(in);
+    if (err == 0 && fchmod(out, st.st_mode & 07777) != 0) err = errno;
+    if (err == 0 && fsync(out) != 0 && errno != EINVAL && errno != ENOTSUP) err = errno;
+    if (close(out) != 0 && err == 0) err = errno;
+    if (err == 0 && rename(temp.c_str(), to.c_str()) != 0) err = errno;
+    if (err != 0) unlink(temp.c_str());
+    return err;
+}
+
 uint8_t DosBackup(const char* from, const char* to) {
     uint8_t error;
     if (DosFaultDue(DosCall::Rename, &error)) return error;
@@ -168,9 +206,9 @@ uint8_t DosBackup(const char* from, const char* to) {
         dst.Last == "..")
         return DosAccessDenied;
     std::string a = DosHostPathOfResolved(src), b = DosHostPathOfResolved(dst);
-    struct stat st, lst;
+    struct stat st;
     if (stat(a.c_str(), &st) != 0) return DosCodeOfHostError(errno, DosCall::Rename, false);
-    if (!S_ISREG(st.st_mode) || lstat(a.c_str(), &lst) != 0) return DosAccessDenied;
+    if (!S_ISREG(st.st_mode)) return DosAccessDenied;
     // A second name for the file's content, moved onto the backup name: the
     // file itself stays until the write that follows replaces it, and the old
     // backup goes only when the new one takes its name.
@@ -187,9 +225,8 @@ uint8_t DosBackup(const char* from, const char* to) {
         err = errno;
         if (err != EEXIST && err != EINTR) break;
     }
-    // A file system without links: the file itself becomes the backup, in one
-    // rename. A link's target cannot be moved so without losing the link.
-    if (S_ISLNK(lst.st_mode)) return DosCodeOfHostError(err, DosCall::Rename, false);
-    if (rename(a.c_str(), b.c_str()) == 0) return DosOk;
-    return DosCodeOfHostError(errno, DosCall::Rename, false);
+    // A file system without links, or a link's target on another one: a copy.
+    err = CopyInto(a, st, b);
+    if (err == 0) return DosOk;
+    return DosCodeOfHostError(err, DosCall::Rename, false);
 }

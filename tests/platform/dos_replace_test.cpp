@@ -231,6 +231,24 @@ TEST_F(Replace, ABackupReplacesTheOldOneInOneStepAndTheFileStays) {
     EXPECT_EQ(Get("l.bak"), "real");
     EXPECT_EQ(Get("l.txt"), "new");
 
+    // A file on another file system cannot get a second name here: it is copied.
+    std::string shm = "/dev/shm/pelix-replace-test-" + std::to_string(getpid());
+    struct stat shmDir, here;
+    if (stat("/dev/shm", &shmDir) == 0 && stat(Start.c_str(), &here) == 0 &&
+        shmDir.st_dev != here.st_dev) {
+        std::ofstream(shm) << "far";
+        chmod(shm.c_str(), 0640);
+        fs::create_symlink(shm, Path("far.txt"));
+        EXPECT_EQ(DosBackup("FAR.TXT", "FAR.BAK"), DosOk);
+        EXPECT_EQ(Get("far.bak"), "far");
+        struct stat st;
+        ASSERT_EQ(stat(Path("far.bak").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        fs::remove(shm);
+        fs::remove(Path("far.txt"));
+        fs::remove(Path("far.bak"));
+    }
+
     // Nothing to back up, or a device.
     EXPECT_EQ(DosBackup("NONE.TXT", "NONE.BAK"), DosFileNotFound);
     EXPECT_EQ(DosBackup("NUL", "NUL.BAK"), DosAccessDenied);
