@@ -107,8 +107,8 @@ int DosReplaceOpen(int slot, const std::string& path, int flags) {
         return -1;
     }
     std::memcpy(TempPaths[slot], temp.c_str(), temp.size() + 1);
-    std::atomic_signal_fence(
-        std::memory_order_seq_cst);  // the path is whole before a handler may use it
+    // The path is whole before a handler may use it.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     TempLive[slot] = 1;
     if (exists) {
         if (fchown(fd, st.st_uid, st.st_gid) != 0) {
