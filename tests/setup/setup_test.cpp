@@ -673,7 +673,11 @@ TEST_F(SetupTest, OnlyWholeRegularFilesAreReplacedAndKeepWhatTheyWere) {
 }
 
 TEST_F(SetupTest, ACutExecutableIsRefused) {
-    for (size_t keep : {size_t(1000000), Original.size() - 1}) {
+    // Cut just after the last area (the areas are whole) and by one byte.
+    size_t areasEnd = std::max({Original.find(KeyboardMarker) + KeyboardAreaSize,
+                                Original.find(ScreenMarker) + ScreenAreaSize,
+                                Original.find(MainMarker) + MainAreaSize});
+    for (size_t keep : {areasEnd + 1, Original.size() - 1}) {
         std::string cut = Original.substr(0, keep);
         WriteFile(Exe, cut);
         Result r = Run({"-f", Exe, "set", "insert", "off"});
