@@ -4,7 +4,9 @@
 // Output is gathered in IoBuffer[1..4096]: before a line's characters are
 // added, the gathered bytes are written out if the line would take them past
 // 4094, so a CR LF always fits after it. Lines are joined by CR LF, written
-// without trailing blanks, and a file (not a device) ends with one ^Z.
+// without trailing blanks, and a file (not a device) ends with one ^Z. A
+// write given up part way (an error, the abort key) is discarded: the target
+// stays as it was.
 #include <cstring>
 
 #include "files/files.h"
@@ -16,7 +18,6 @@ constexpr int MsgWriteTextPrompt = 386;
 constexpr int MsgWriteBlockPrompt = 310;
 constexpr int MsgOverwrite = 319;
 constexpr int ErrNoBlock = 26;
-constexpr int ErrOldBackup = 103;
 constexpr int ErrBackup = 104;
 constexpr int GatherLimit = IoBufferSize - 2;
 constexpr uint8_t CR = 0x0D, LF = 0x0A, CtrlZ = 0x1A;
@@ -62,7 +63,10 @@ static void Finish(Output& out, bool complete, bool device) {
         if (!device) IoBuffer[++out.Used] = CtrlZ;
         Flush(out);
     }
-    Close(out.File);
+    if (complete && !CommandFailed)
+        Close(out.File);
+    else
+        CloseDiscarding(out.File);
     ReportIoStatus();
 }
 
@@ -97,8 +101,8 @@ void WriteTextAsCommand() {
     } while (v && v != FirstWindow);
 }
 
-// An existing target is first renamed to its backup name. A write stopped by
-// the abort key or an error leaves the file without its last block and ^Z.
+// An existing target first gets its backup. A write stopped by the abort key
+// or an error leaves the target as it was.
 void WriteText(const NameStr& name) {
     AbortEnabled = true;
     ShowWorking();
@@ -123,10 +127,10 @@ void WriteText(const NameStr& name) {
     Finish(out, !line && !CommandFailed && !CommandAborted, device);
 }
 
-// The backup is a rename. A target that is its own backup name (extension
-// BAK) gets no backup: deleting the old backup would delete the target.
-// Errors 103 (old backup not deleted) and 104 (rename failed, or no backup
-// name fits).
+// The backup holds the target's present content under its backup name; an
+// old backup is replaced in the same step, so a failure leaves it in place. A
+// target that is its own backup name (extension BAK) gets no backup. Error 104
+// (no backup made, or no backup name fits).
 void MakeBackup(const NameStr& name) {
     NameStr bak;
     if (!BackupName(name, bak)) {
@@ -134,18 +138,9 @@ void MakeBackup(const NameStr& name) {
         return;
     }
     if (bak == name) return;
-    if (FileExists(bak)) {
-        FileRec b;
-        AssignName(b, bak);
-        Erase(b);
-        if (IoStatus() != 0) {
-            ShowError(ErrOldBackup);
-            return;
-        }
-    }
     FileRec f;
     AssignName(f, name);
-    RenameFile(f, bak.Ch, bak.Len);
+    BackupFile(f, bak.Ch, bak.Len);
     if (IoStatus() != 0) ShowError(ErrBackup);
 }
 

@@ -42,6 +42,19 @@ uint8_t DosCreate(const char* name, uint16_t* handle);                // 3Ch, tr
 uint8_t DosRead(uint16_t handle, void* buf, uint16_t count, uint16_t* got);             // 3Fh
 uint8_t DosWrite(uint16_t handle, const void* buf, uint16_t count, uint16_t* written);  // 40h
 uint8_t DosClose(uint16_t handle);                                    // 3Eh
+// A create of a regular file writes a temporary beside it (beside the file a
+// link points to), which the close puts in place: the file is replaced only
+// by a whole new one. A failed or short write, or a close that fails, leaves
+// the old file; so does this close, for a write given up part way.
+uint8_t DosCloseDiscarding(uint16_t handle);
+// Make `to` (in the directory of `from`) hold what the regular file `from`
+// holds now, replacing an old `to` in one step: a failure leaves the old `to`.
+// `from` keeps its name (a link in it is followed): `to` becomes a second
+// name for its content, or a copy where the host cannot give one.
+uint8_t DosBackup(const char* from, const char* to);
+// Remove the temporaries of replacing writes still under way (at the program's
+// end, and from a signal handler: async-signal-safe).
+void DosRemoveTemporaries();
 uint8_t DosDelete(const char* name);                                  // 41h
 uint8_t DosRename(const char* from, const char* to);                  // 56h
 uint8_t DosDeviceInfo(uint16_t handle, uint16_t* info);               // 4400h: bit 7 set for a device

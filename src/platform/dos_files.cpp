@@ -34,13 +34,13 @@ struct HandleRec {
 };
 
 constexpr int FirstHandle = 5;
-constexpr int HandleSlots = 15;  // DOS's 20 per process, less the five standard ones
+constexpr int HandleSlots = DosHandleSlots;
 static HandleRec Handles[HandleSlots];
 
 void DosCloseAllHandles() {
-    for (HandleRec& h : Handles) {
-        if (h.Kind != HandleKind::Free && h.Fd >= 0) close(h.Fd);
-        h = HandleRec{HandleKind::Free, -1, 0, 0};
+    for (int i = 0; i < HandleSlots; i++) {
+        if (Handles[i].Kind != HandleKind::Free) DosReplaceClose(i, Handles[i].Fd, false);
+        Handles[i] = HandleRec{HandleKind::Free, -1, 0, 0};
     }
 }
 
@@ -87,7 +87,9 @@ static uint8_t OpenResolved(const ResolvedName& r, int flags, uint8_t access, Do
         std::string path = DosHostPathOfResolved(r);
         int fd;
         do {
-            fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+            int all = flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+            fd =
+                kind == DosCall::Create ? DosReplaceOpen(slot, path, all) : open(path.c_str(), all);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) {
             int err = errno;
@@ -187,7 +189,10 @@ uint8_t DosWrite(uint16_t handle, const void* buf, uint16_t count, uint16_t* wri
     *written = 0;
     uint8_t error;
     int shortBytes = -1;
-    if (DosFaultDue(DosCall::Write, &error, &shortBytes)) return error;
+    if (DosFaultDue(DosCall::Write, &error, &shortBytes)) {
+        DosReplaceSpoil(handle - FirstHandle);
+        return error;
+    }
     HandleRec* h = Lookup(handle);
     if (!h) return DosInvalidHandle;
     if (h->Access == DosReadOnly) return DosAccessDenied;
@@ -226,6 +231,7 @@ uint8_t DosWrite(uint16_t handle, const void* buf, uint16_t count, uint16_t* wri
     sigprocmask(SIG_SETMASK, &oldMask, nullptr);
 
     *written = done;
+    if (done < count) DosReplaceSpoil(handle - FirstHandle);
     // A full disk writes short without an error, as DOS does; so does a
     // device that takes no more for now.
     if (err == 0 || done > 0 || err == ENOSPC || err == EDQUOT || err == EFBIG || err == EAGAIN ||
@@ -234,7 +240,7 @@ uint8_t DosWrite(uint16_t handle, const void* buf, uint16_t count, uint16_t* wri
     return DosCodeOfHostError(err, DosCall::Write, h->Kind == HandleKind::HostDevice);
 }
 
-uint8_t DosClose(uint16_t handle) {
+static uint8_t CloseHandle(uint16_t handle, bool commit) {
     uint8_t error;
     bool failed = DosFaultDue(DosCall::Close, &error);
     HandleRec* h = Lookup(handle);
@@ -243,9 +249,17 @@ uint8_t DosClose(uint16_t handle) {
     *h = HandleRec{HandleKind::Free, -1, 0, 0};
     uint8_t result = DosOk;
     // The descriptor is gone whatever close reports, so it is never retried.
-    if (rec.Fd >= 0 && close(rec.Fd) != 0 && errno != EINTR)
-        result = DosCodeOfHostError(errno, DosCall::Close, rec.Kind == HandleKind::HostDevice);
+    if (int err = DosReplaceClose(handle - FirstHandle, rec.Fd, commit && !failed))
+        result = DosCodeOfHostError(err, DosCall::Close, rec.Kind == HandleKind::HostDevice);
     return failed ? error : result;
+}
+
+uint8_t DosClose(uint16_t handle) {
+    return CloseHandle(handle, true);
+}
+
+uint8_t DosCloseDiscarding(uint16_t handle) {
+    return CloseHandle(handle, false);
 }
 
 uint8_t DosDelete(const char* name) {

@@ -14,6 +14,7 @@
 
 constexpr int DriveLetters = 26;
 constexpr int MaxDosPath = 64;  // characters of a current directory in DOS form
+constexpr int DosHandleSlots = 15;  // DOS's 20 handles per process, less the five standard ones
 
 struct DriveRec {
     bool Mapped;                   // the letter names a drive
@@ -72,3 +73,13 @@ bool DosFaultDue(DosCall kind, uint8_t* error, int* shortBytes = nullptr);
 
 // The handle table's start state: every handle closed.
 void DosCloseAllHandles();
+
+// Replacing writes (dos_replace.cpp), by handle slot. Open path for a create
+// with flags: a regular file or a new name gets the slot's temporary, beside
+// the file finally written; anything else is opened directly. The descriptor,
+// or -1 with errno.
+int DosReplaceOpen(int slot, const std::string& path, int flags);
+void DosReplaceSpoil(int slot);  // a write failed or fell short: the close discards
+// Close fd; for a replacing slot, put the temporary in place when commit (and
+// no write was spoiled), else remove it. 0 or the errno of what failed.
+int DosReplaceClose(int slot, int fd, bool commit);

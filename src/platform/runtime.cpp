@@ -216,6 +216,14 @@ void Close(FileRec& f) {
     if (err) InOutRes = err;
 }
 
+// Whatever result is pending: giving up must not leave the handle open.
+void CloseDiscarding(FileRec& f) {
+    if (f.Handle < 0) return;
+    uint8_t err = DosCloseDiscarding(uint16_t(f.Handle));
+    f.Handle = -1;
+    if (err && !Pending()) InOutRes = err;
+}
+
 void Erase(FileRec& f) {
     if (Pending()) return;
     uint8_t err = DosDelete(f.Name);
@@ -231,6 +239,14 @@ void RenameFile(FileRec& f, const uint8_t* newName, int len) {
         InOutRes = err;
     else
         std::memcpy(f.Name, to.Name, sizeof f.Name);
+}
+
+void BackupFile(FileRec& f, const uint8_t* newName, int len) {
+    if (Pending()) return;
+    FileRec to;
+    Assign(to, newName, len);
+    uint8_t err = DosBackup(f.Name, to.Name);
+    if (err) InOutRes = err;
 }
 
 uint16_t IoResult() {

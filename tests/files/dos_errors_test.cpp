@@ -112,7 +112,7 @@ TEST_F(FilesTest, ShortWriteIsADiskFullAndShortReadIsTheEndOfTheFile) {
     EXPECT_EQ(MessageLine(), ErrorLine(240));
     Close(f);
     IoStatus();
-    EXPECT_EQ(GetFile("out.bin"), "xxx");
+    EXPECT_FALSE(HasFile("out.bin"));  // a write that fell short is not put in place
 }
 
 struct FileTestCase {

@@ -34,19 +34,6 @@ std::string VariedLines() {
     return s;
 }
 
-// The bytes of the first block a text of these CR LF lines is written in.
-size_t FirstBlockSize(const std::string& text) {
-    size_t used = 0, at = 0;
-    while (at < text.size()) {
-        size_t end = text.find("\r\n", at);
-        size_t len = end - at;
-        if (used + len > 4094) return used;
-        used += len + 2;
-        at = end + 2;
-    }
-    return used;
-}
-
 struct RoundTrip {
     const char* what;
     std::string in, out;
@@ -255,21 +242,22 @@ struct WriteFailure {
     std::string report, bak;  // report.txt and report.bak afterwards; "-" = missing
 };
 
-TEST(Writer, FailuresLeaveTheDiskAsDescribed) {
+// A failed write leaves the target as it was, whatever step failed; the
+// backup, once made, holds the same.
+TEST(Writer, FailuresLeaveTheTargetAsItWas) {
     const std::string text = VariedLines();  // about 150 KB: many blocks
-    const std::string whole = text + "\x1a";
     const WriteFailure cases[] = {
-        {"old backup cannot be deleted", [] { DosFailNext(DosCall::Delete, 1, 5); }, "REPORT.TXT",
-         103, "old", "older"},
-        {"target cannot be renamed", [] { DosFailNext(DosCall::Rename, 1, 5); }, "REPORT.TXT", 104,
-         "old", "-"},
+        {"backup not made", [] { DosFailNext(DosCall::Rename, 1, 5); }, "REPORT.TXT", 104, "old",
+         "older"},
         {"target cannot be created", [] { DosFailNext(DosCall::Create, 1, 3); }, "REPORT.TXT", 3,
-         "-", "old"},
-        {"disk full", [] { DosShortWriteNext(2, 100); }, "REPORT.TXT", 240, "", "old"},
+         "old", "old"},
+        {"disk full", [] { DosShortWriteNext(2, 100); }, "REPORT.TXT", 240, "old", "old"},
         {"write-protected disk", [] { DosCriticalNext(DosCall::Write, 1, 0); }, "REPORT.TXT", 128,
-         "", "old"},
+         "old", "old"},
         {"other write error", [] { DosFailNext(DosCall::Write, 3, DosWriteFault); }, "REPORT.TXT",
-         101, "", "old"},
+         101, "old", "old"},
+        {"close fails", [] { DosFailNext(DosCall::Close, 4, DosWriteFault); }, "REPORT.TXT", 29,
+         "old", "old"},
         {"printer not ready", [] {}, "PRN", 128, "old", "older"},
     };
     for (const WriteFailure& c : cases) {
@@ -286,35 +274,37 @@ TEST(Writer, FailuresLeaveTheDiskAsDescribed) {
         EXPECT_TRUE(CommandFailed) << c.what;
         std::string report = HasFile("report.txt") ? GetFile("report.txt") : "-";
         std::string bak = HasFile("report.bak") ? GetFile("report.bak") : "-";
-        if (c.error == 240) {
-            // The first block went out whole, the second only in part; nothing after.
-            EXPECT_EQ(report, text.substr(0, FirstBlockSize(text) + 100)) << c.what;
-        } else if (c.report.empty()) {
-            EXPECT_EQ(report, text.substr(0, report.size())) << c.what << ": a prefix of the text";
-            EXPECT_LT(report.size(), whole.size()) << c.what;
-        } else {
-            EXPECT_EQ(report, c.report) << c.what;
-        }
+        EXPECT_EQ(report, c.report) << c.what;
         EXPECT_EQ(bak, c.bak) << c.what;
+        EXPECT_EQ(StartDirEntries(),
+                  (std::vector<std::string>{"in.txt", "report.bak", "report.txt"}))
+            << c.what << ": no temporary is left";
         EXPECT_EQ(DosOpenHandles(), 0) << c.what;
         DosClearFaults();
     }
 }
 
-TEST(Writer, AbortKeyLeavesTheFileIncompleteAndTheNameUnchanged) {
-    StartViewer();
-    PutFile("in.txt", VariedLines());
-    ReadInto("in.txt");
-    CurrentWindow->FileName = Name("D:\\IN.TXT");
-    HeadlessType("out.txt\r");
-    HeadlessTypeAfterPolls(60, Ctrl('U'));
-    EscAtNextWaits();
-    EXPECT_EQ(HeadlessRun([] { WriteTextAsCommand(); }), HeadlessEnd::Returned);
-    EXPECT_EQ(MessageLine(), ErrorLine(37));
-    std::string out = GetFile("out.txt");
-    EXPECT_LT(out.size(), VariedLines().size());
-    EXPECT_EQ(out, VariedLines().substr(0, out.size()));
-    EXPECT_EQ(FileNameOf(CurrentWindow), "D:\\IN.TXT");
+// A write given up part way leaves the disk as it was, but for the backup.
+TEST(Writer, AbortKeyLeavesTheTargetAsItWasAndTheNameUnchanged) {
+    for (bool exists : {false, true}) {
+        StartViewer();
+        PutFile("in.txt", VariedLines());
+        ReadInto("in.txt");
+        CurrentWindow->FileName = Name("D:\\IN.TXT");
+        if (exists) PutFile("out.txt", "old");
+        HeadlessType(exists ? "out.txt\ry" : "out.txt\r");
+        HeadlessTypeAfterPolls(60, Ctrl('U'));
+        EscAtNextWaits();
+        EXPECT_EQ(HeadlessRun([] { WriteTextAsCommand(); }), HeadlessEnd::Returned);
+        EXPECT_EQ(MessageLine(), ErrorLine(37));
+        if (exists) {
+            EXPECT_EQ(GetFile("out.txt"), "old");
+            EXPECT_EQ(GetFile("out.bak"), "old");
+        }
+        EXPECT_EQ(StartDirEntries().size(), exists ? 3u : 1u) << "existing target: " << exists;
+        EXPECT_EQ(FileNameOf(CurrentWindow), "D:\\IN.TXT");
+        EXPECT_EQ(DosOpenHandles(), 0);
+    }
 }
 
 TEST(Writer, BlockCommandNeedsABlock) {

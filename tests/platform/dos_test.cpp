@@ -622,7 +622,7 @@ TEST_F(DosTree, InjectedFaultsHitTheNthCallOfTheirKind) {
     EXPECT_EQ(n, 0);
     EXPECT_EQ(CritCodes, std::vector<uint8_t>({2, 0}));
     EXPECT_EQ(DosClose(h), DosOk);
-    EXPECT_EQ(ReadHostFile(Start + "/out.txt"), "abcdeghi");
+    EXPECT_FALSE(fs::exists(Start + "/out.txt"));  // a write that failed is not put in place
 
     // Select-drive and change-dir faults leave drive and directory as they were.
     DosFailNext(DosCall::SelectDrive, 1, DosInvalidDrive);

@@ -244,8 +244,8 @@ TEST_F(BlockIo, APendingResultStopsEveryOperationUntilRead) {
     EXPECT_EQ(IoResult(), 0);
     Rewrite(f);
     EXPECT_EQ(IoResult(), 0);
-    EXPECT_TRUE(HostExists("new.txt"));
     Close(f);
+    EXPECT_TRUE(HostExists("new.txt"));
     Close(f);
     EXPECT_EQ(IoResult(), 103);
 }
@@ -269,6 +269,10 @@ TEST_F(BlockIo, DosErrorsBecomeTheIoResult) {
     BlockWrite(f, "abc", 3, &n);
     EXPECT_EQ(n, 2);  // a short write is the caller's to notice
     EXPECT_EQ(IoResult(), 0);
+    Close(f);
+    EXPECT_FALSE(HostExists("data.txt"));  // a failed write is not put in place
+    Rewrite(f);
+    BlockWrite(f, "abc", 3, &n);
     Close(f);
     Reset(f);
     ASSERT_EQ(IoResult(), 0);

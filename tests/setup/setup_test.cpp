@@ -3,6 +3,7 @@
 // it wrote.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -620,6 +621,87 @@ TEST_F(SetupTest, WritesKeepModeBackupAndLinks) {
     EXPECT_EQ(r.Status, 1);
     EXPECT_NE(r.Err.find("cannot create a temporary file"), std::string::npos) << r.Err;
     EXPECT_TRUE(ReadFile(Exe) == before);
+}
+
+// Only regular files are written; a replaced one keeps its mode and owner;
+// nothing is written before the replace is sure.
+TEST_F(SetupTest, OnlyWholeRegularFilesAreReplacedAndKeepWhatTheyWere) {
+    // Outputs that are not regular files stay what they are.
+    std::string fifo = Dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::string dev = Dir + "/null";
+    ASSERT_EQ(mknod(dev.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    std::string dangling = Dir + "/dangling";
+    ASSERT_EQ(symlink((Dir + "/missing").c_str(), dangling.c_str()), 0);
+    for (const std::string& out : {fifo, dev}) {
+        Result r = Run({"-f", Exe, "-o", out, "set", "insert", "off"});
+        EXPECT_EQ(r.Status, 1) << out;
+        EXPECT_NE(r.Err.find("not a regular file"), std::string::npos) << r.Err;
+        struct stat st;
+        ASSERT_EQ(lstat(out.c_str(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode)) << out << " was replaced";
+    }
+    Result r = Run({"-f", Exe, "-o", dangling, "set", "insert", "off"});
+    EXPECT_EQ(r.Status, 1) << r.Err;
+    EXPECT_FALSE(Exists(Dir + "/missing"));
+    EXPECT_TRUE(ReadFile(Exe) == Original);
+
+    // A replaced output keeps its own mode and owner, not the input's.
+    std::string out = Dir + "/copy";
+    WriteFile(out, "old");
+    chmod(out.c_str(), 0444);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(out.c_str(), 1234, 1235), 0);
+        ASSERT_EQ(chown(Exe.c_str(), 4321, 4322), 0);
+    }
+    struct stat before, after;
+    ASSERT_EQ(stat(out.c_str(), &before), 0);
+    r = Run({"-f", Exe, "-o", out, "set", "insert", "off"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    ASSERT_EQ(stat(out.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_NE(ReadFile(out), "old");
+    // In place, the executable keeps its owner too.
+    ASSERT_EQ(stat(Exe.c_str(), &before), 0);
+    Change({"set", "insert", "off"});
+    ASSERT_EQ(stat(Exe.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+}
+
+TEST_F(SetupTest, ACutExecutableIsRefused) {
+    // Cut just after the last area (the areas are whole) and by one byte.
+    size_t areasEnd = std::max({Original.find(KeyboardMarker) + KeyboardAreaSize,
+                                Original.find(ScreenMarker) + ScreenAreaSize,
+                                Original.find(MainMarker) + MainAreaSize});
+    for (size_t keep : {areasEnd + 1, Original.size() - 1}) {
+        std::string cut = Original.substr(0, keep);
+        WriteFile(Exe, cut);
+        Result r = Run({"-f", Exe, "set", "insert", "off"});
+        EXPECT_EQ(r.Status, 1) << keep;
+        EXPECT_NE(r.Err.find("not a whole executable"), std::string::npos) << r.Err;
+        EXPECT_TRUE(ReadFile(Exe) == cut) << keep;
+        EXPECT_FALSE(Exists(Exe + ".bak"));
+    }
+}
+
+TEST_F(SetupTest, AnImmutableTargetGetsNoBackup) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make a file immutable";
+    WriteFile(Exe + ".bak", "older");
+    std::string chattr = "chattr +i " + Exe + " 2>/dev/null";
+    if (std::system(chattr.c_str()) != 0) GTEST_SKIP() << "no chattr +i here";
+    Result r = Run({"-f", Exe, "set", "insert", "off"});
+    std::system(("chattr -i " + Exe).c_str());
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("immutable"), std::string::npos) << r.Err;
+    EXPECT_TRUE(ReadFile(Exe) == Original);
+    EXPECT_EQ(ReadFile(Exe + ".bak"), "older");
+    for (const auto& entry : std::filesystem::directory_iterator(Dir))
+        EXPECT_EQ(entry.path().filename().string().find(".pelix-setup-"), std::string::npos)
+            << entry.path();
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // tools/setup/image_file.cpp: executables in and out.
 #include "image_file.h"
 
+#include <elf.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -43,12 +47,19 @@ bool WriteAll(int fd, const Bytes& data) {
     return true;
 }
 
-// data into a new file beside target, then renamed over it: the target is
-// either the old file or the whole new one, never a half-written mixture.
-bool ReplaceFile(const std::string& target, const Bytes& data, const ImageFile& from,
+// What a file written to a target keeps: the replaced file's mode and owner,
+// or for a new file the mode given.
+struct Keep {
+    unsigned Mode;
+    long Uid = -1, Gid = -1;  // -1: a new file, ours
+};
+
+// data into a new file beside target, made whole (mode, owner, flushed) but
+// not yet in place: *temp names it. False with *error, and nothing left.
+bool PrepareFile(const std::string& target, const Bytes& data, const Keep& keep, std::string* temp,
                  std::string* error) {
-    std::string temp = DirOf(target) + "/.pelix-setup-XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
+    std::string pattern = DirOf(target) + "/.pelix-setup-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = mkstemp(name.data());
     if (fd < 0) {
@@ -58,10 +69,12 @@ bool ReplaceFile(const std::string& target, const Bytes& data, const ImageFile& 
     bool ok = WriteAll(fd, data);
     if (!ok) *error = Reason("cannot write", name.data());
     // Owner first: changing it clears the set-id bits that the mode then restores.
-    if (ok && from.Uid >= 0 && fchown(fd, uid_t(from.Uid), gid_t(from.Gid)) != 0) {
-        // Only the superuser may give a file away; the file then stays ours.
+    if (ok && keep.Uid >= 0 && fchown(fd, uid_t(keep.Uid), gid_t(keep.Gid)) != 0 &&
+        (uid_t(keep.Uid) != geteuid() || gid_t(keep.Gid) != getegid())) {
+        *error = Reason("cannot keep the owner of", target);
+        ok = false;
     }
-    if (ok && fchmod(fd, mode_t(from.Mode)) != 0) {
+    if (ok && fchmod(fd, mode_t(keep.Mode)) != 0) {
         *error = Reason("cannot set the mode of", name.data());
         ok = false;
     }
@@ -73,18 +86,120 @@ bool ReplaceFile(const std::string& target, const Bytes& data, const ImageFile& 
         *error = Reason("cannot write", name.data());
         ok = false;
     }
-    if (ok && rename(name.data(), target.c_str()) != 0) {
-        *error = Reason("cannot replace", target);
-        ok = false;
-    }
     if (!ok) {
         unlink(name.data());
+        return false;
+    }
+    *temp = name.data();
+    return true;
+}
+
+// Put a prepared temporary in place of target. False with *error, and the
+// temporary gone.
+bool CommitFile(const std::string& temp, const std::string& target, std::string* error) {
+    if (rename(temp.c_str(), target.c_str()) != 0) {
+        *error = Reason("cannot replace", target);
+        unlink(temp.c_str());
         return false;
     }
     int dir = open(DirOf(target).c_str(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
         fsync(dir);
         close(dir);
+    }
+    return true;
+}
+
+// data into a new file beside target, then renamed over it: the target is
+// either the old file or the whole new one, never a half-written mixture.
+bool ReplaceFile(const std::string& target, const Bytes& data, const Keep& keep,
+                 std::string* error) {
+    std::string temp;
+    return PrepareFile(target, data, keep, &temp, error) && CommitFile(temp, target, error);
+}
+
+// The file a write to path replaces (links followed) and what it keeps. False
+// with *error for anything but a regular file or a name still free.
+bool TargetOf(const std::string& path, unsigned newMode, std::string* target, Keep* keep,
+              std::string* error) {
+    *target = path;
+    *keep = Keep{newMode};
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return true;  // a new file
+    if (S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (!realpath(path.c_str(), resolved)) {
+            *error = Reason("cannot follow the link", path);
+            return false;
+        }
+        *target = resolved;
+        if (stat(resolved, &st) != 0) {
+            *error = Reason("cannot open", path);
+            return false;
+        }
+    }
+    if (S_ISDIR(st.st_mode)) {
+        *error = path + " is a directory";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = path + " is not a regular file (a device, FIFO or socket is never replaced)";
+        return false;
+    }
+    *keep = Keep{unsigned(st.st_mode & 07777), long(st.st_uid), long(st.st_gid)};
+    return true;
+}
+
+// A file that the host will not let be replaced or renamed over.
+bool Unreplaceable(const std::string& path, std::string* error) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;  // the rename will tell
+    int flags = 0;
+    bool locked =
+        ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+    close(fd);
+    if (locked) *error = path + " is immutable or append-only: it cannot be replaced";
+    return locked;
+}
+
+template <typename Header, typename Program, typename Section>
+bool HeadersWithin(const Bytes& data, std::string* why) {
+    if (data.size() < sizeof(Header)) {
+        *why = "its ELF header is cut off";
+        return false;
+    }
+    Header h;
+    std::memcpy(&h, data.data(), sizeof h);
+    const uint64_t size = data.size();
+    auto within = [&](uint64_t offset, uint64_t length) {
+        return offset <= size && length <= size - offset;
+    };
+    if (h.e_type != ET_EXEC && h.e_type != ET_DYN) {
+        *why = "it is no executable";
+        return false;
+    }
+    if ((h.e_phnum > 0 && h.e_phentsize < sizeof(Program)) ||
+        (h.e_shnum > 0 && h.e_shentsize < sizeof(Section)) ||
+        !within(h.e_phoff, uint64_t(h.e_phnum) * h.e_phentsize) ||
+        !within(h.e_shoff, uint64_t(h.e_shnum) * h.e_shentsize)) {
+        *why = "its header tables lie past the end of the file";
+        return false;
+    }
+    for (unsigned i = 0; i < h.e_phnum; i++) {
+        Program p;
+        std::memcpy(&p, data.data() + h.e_phoff + uint64_t(i) * h.e_phentsize, sizeof p);
+        if (!within(p.p_offset, p.p_filesz)) {
+            *why = "a segment lies past the end of the file";
+            return false;
+        }
+    }
+    for (unsigned i = 0; i < h.e_shnum; i++) {
+        Section s;
+        std::memcpy(&s, data.data() + h.e_shoff + uint64_t(i) * h.e_shentsize, sizeof s);
+        if (s.sh_type != SHT_NOBITS && !within(s.sh_offset, s.sh_size)) {
+            *why = "a section lies past the end of the file";
+            return false;
+        }
     }
     return true;
 }
@@ -160,30 +275,49 @@ bool ReadImage(const std::string& path, ImageFile* image, std::string* error) {
     return true;
 }
 
+bool WholeExecutable(const Bytes& data, std::string* why) {
+    static const uint8_t magic[] = {0x7F, 'E', 'L', 'F'};
+    if (data.size() < EI_NIDENT || std::memcmp(data.data(), magic, sizeof magic) != 0) {
+        *why = "it is no ELF executable";
+        return false;
+    }
+    const uint8_t order = std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
+    if (data[EI_DATA] != order) {
+        *why = "it is an executable for another byte order";
+        return false;
+    }
+    if (data[EI_CLASS] == ELFCLASS64)
+        return HeadersWithin<Elf64_Ehdr, Elf64_Phdr, Elf64_Shdr>(data, why);
+    if (data[EI_CLASS] == ELFCLASS32)
+        return HeadersWithin<Elf32_Ehdr, Elf32_Phdr, Elf32_Shdr>(data, why);
+    *why = "its ELF class is unknown";
+    return false;
+}
+
 bool WriteImage(const ImageFile& image, const Bytes& data, const std::string& out,
                 std::string* written, std::string* backup, std::string* error) {
     backup->clear();
-    if (!out.empty()) {
-        std::string target = out;
-        char resolved[PATH_MAX];
-        struct stat st;
-        if (lstat(out.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode) ||
-                (S_ISLNK(st.st_mode) && stat(out.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
-                *error = out + " is a directory";
-                return false;
-            }
-            // Replace the file a link points to, not the link.
-            if (S_ISLNK(st.st_mode) && realpath(out.c_str(), resolved)) target = resolved;
-        }
-        *written = target;
-        return ReplaceFile(target, data, image, error);
+    std::string target;
+    Keep keep;
+    if (!TargetOf(out.empty() ? image.RealPath : out, image.Mode, &target, &keep, error))
+        return false;
+    *written = target;
+    if (!out.empty())
+        return !Unreplaceable(target, error) && ReplaceFile(target, data, keep, error);
+
+    // The new file is made whole first and the backup written only when
+    // nothing is left that would stop the replace.
+    std::string temp;
+    if (!PrepareFile(target, data, keep, &temp, error)) return false;
+    std::string bak = target + ".bak", bakTarget;
+    Keep bakKeep;
+    if (Unreplaceable(target, error) || !TargetOf(bak, keep.Mode, &bakTarget, &bakKeep, error) ||
+        !ReplaceFile(bakTarget, image.Data, keep, error)) {
+        unlink(temp.c_str());
+        return false;
     }
-    std::string bak = image.RealPath + ".bak";
-    if (!ReplaceFile(bak, image.Data, image, error)) return false;
-    *backup = bak;
-    *written = image.RealPath;
-    return ReplaceFile(image.RealPath, data, image, error);
+    *backup = bakTarget;
+    return CommitFile(temp, target, error);
 }
 
 }  // namespace setup

@@ -21,10 +21,15 @@ std::string FindOnPath(const std::string& name);
 // Reads the whole file; false with *error when it cannot be read or is no
 // regular file.
 bool ReadImage(const std::string& path, ImageFile* image, std::string* error);
-// Writes data over the image's file, the previous contents first kept in
-// RealPath + ".bak"; or, when out is not empty, to out alone. False with
-// *error, and the target untouched, when any step fails. *written names the
-// file written, *backup the backup (empty when none).
+// Whether data is a whole ELF executable: every header table, segment and
+// section it names lies within it (a cut copy is not). False with *why.
+bool WholeExecutable(const Bytes& data, std::string* why);
+// Writes data over the image's file, the previous contents kept in RealPath +
+// ".bak" (written only once the new file is ready to take its place); or,
+// when out is not empty, to out alone. Only regular files are replaced (links
+// followed), each keeping its mode and owner; a new out gets the image's mode.
+// False with *error, and the target untouched, when any step fails. *written
+// names the file written, *backup the backup (empty when none).
 bool WriteImage(const ImageFile& image, const Bytes& data, const std::string& out,
                 std::string* written, std::string* backup, std::string* error);
 

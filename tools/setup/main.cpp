@@ -345,6 +345,9 @@ int main(int argc, char** argv) {
             complete = false;
         }
     if (!complete) return Fail("nothing written");
+    std::string why;
+    if (!WholeExecutable(image.Data, &why))
+        return Fail(image.Path + ": not a whole executable (" + why + "); nothing written");
     if (command == "bind") return Bind(image, places, o);
     if (command == "unbind") return Unbind(image, places, o);
     if (command == "color") return Color(image, places, o);

@@ -10,8 +10,9 @@
 // Signals are only noted in their handlers (a flag and a byte on a pipe that
 // every wait watches) and acted on at the next console call: a terminating
 // signal ends the program through Halt, a resize or a continue repaints. A
-// fatal signal cannot wait: its handler writes a restore string prepared in
-// advance, puts back the saved terminal settings and lets the signal go on.
+// fatal signal cannot wait: its handler removes the temporaries of writes
+// under way, writes a restore string prepared in advance, puts back the saved
+// terminal settings and lets the signal go on.
 // Whatever the program writes to stderr meanwhile goes to an unlinked
 // temporary file and is copied to the real stderr once the terminal is back.
 #include <fcntl.h>
@@ -33,6 +34,7 @@
 
 #include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/dos.h"
 #include "platform/runtime.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_screen.h"
@@ -76,8 +78,18 @@ static char RestorePlain[256], RestoreStyled[256];  // prepared for signal handl
 static size_t RestorePlainLen, RestoreStyledLen;
 static volatile sig_atomic_t StyleSent;  // a cursor style was sent: restore the terminal's
 
-static const int TerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-static const int FatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the process is caught, so that none
+// leaves the terminal raw. Those sent to end the program (or telling of a
+// limit) end it through Halt; those that mean the program itself went wrong
+// restore at once in the handler. The real-time signals join the first kind.
+static const int TerminatingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,  SIGUSR1,
+                                         SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU,  SIGVTALRM,
+                                         SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
+static const int FatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// Faults that happen again when the handler returns, unlike a signal sent.
+static bool Refaults(int sig) {
+    return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+}
 static struct sigaction OldActions[NSIG];
 static bool HandlersInstalled, AtExitRegistered;
 
@@ -209,6 +221,7 @@ static void OnTerminate(int sig) {
         // is stuck in some long work: end it now.
         if (Active && now - TermSignalNs >= 1000000000u) {
             Active = 0;
+            DosRemoveTemporaries();
             RestoreTerminalNow();
             ReleaseStderr();
             signal(sig, SIG_DFL);
@@ -240,6 +253,7 @@ static void OnStop(int) {
 }
 
 static void OnFatal(int sig, siginfo_t* info, void*) {
+    DosRemoveTemporaries();
     if (Active) {
         Active = 0;
         RestoreTerminalNow();
@@ -249,7 +263,7 @@ static void OnFatal(int sig, siginfo_t* info, void*) {
     sigaction(sig, &OldActions[sig], nullptr);
     // A fault raised by an instruction happens again on return; one that was
     // sent is sent again.
-    bool fault = sig != SIGABRT && info && info->si_code > 0;
+    bool fault = Refaults(sig) && info && info->si_code > 0;
     if (!fault) raise(sig);
 }
 
@@ -263,6 +277,10 @@ static void Install(int sig, void (*handler)(int)) {
 
 static void InstallHandlers() {
     for (int sig : TerminatingSignals) Install(sig, OnTerminate);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) Install(sig, OnTerminate);
+    // A write past the file size limit fails with an error (reported as a
+    // failed write) instead of ending the program.
+    Install(SIGXFSZ, SIG_IGN);
     Install(SIGWINCH, OnResize);
     Install(SIGCONT, OnContinue);
     Install(SIGTSTP, OnStop);
@@ -279,8 +297,9 @@ static void InstallHandlers() {
 static void RemoveHandlers() {
     if (!HandlersInstalled) return;
     for (int sig : TerminatingSignals) sigaction(sig, &OldActions[sig], nullptr);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) sigaction(sig, &OldActions[sig], nullptr);
     for (int sig : FatalSignals) sigaction(sig, &OldActions[sig], nullptr);
-    for (int sig : {SIGWINCH, SIGCONT, SIGTSTP}) sigaction(sig, &OldActions[sig], nullptr);
+    for (int sig : {SIGWINCH, SIGCONT, SIGTSTP, SIGXFSZ}) sigaction(sig, &OldActions[sig], nullptr);
     HandlersInstalled = false;
 }
 
@@ -599,6 +618,7 @@ uint64_t ConsoleMillis() {
 }
 
 void BackendExit(int code) {
+    DosRemoveTemporaries();
     ConsoleShutdown();
     std::fflush(stdout);
     std::exit(code);
