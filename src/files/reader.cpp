@@ -70,12 +70,14 @@ void OpenFileCommand() {
 
 // Standard input, which the entry point serves, as the first file: read into
 // the first window under its reserved name, which no typed name can equal. The
-// abort key stops the read and keeps what was read. False when it could not be
-// opened or read (the error was shown): the program then ends.
+// abort key stops the read and keeps the window with what was read, where a
+// named file's window would go. False when it could not be opened or read (the
+// error was shown): the program then ends.
 bool OpenStandardInput() {
     AbortEnabled = true;
     OpenFile(Str<64>(StandardInputName));
-    bool opened = !CommandFailed;
+    // An abort shows error 37, yet what was read stays: it is the text.
+    bool opened = !CommandFailed || CommandAborted;
     if (opened) OpenFileCount++;
     // What the dispatcher does after a command.
     ClearMessageLine();
