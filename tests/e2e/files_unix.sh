@@ -20,6 +20,15 @@ e2e_keys Down Down Down Right
 wait_status 2 NOTES.TXT 4 2 20
 e2e_keys C-k q
 
+# ---- --dos reads it as described: one line with LF shown as ^J letters;
+# -- lets a file be named with a leading dash
+cp "$E2E_DIR/notes.txt" "$E2E_DIR/-dash.txt"
+e2e_start "$(printf %q "$PELIX_BIN") --dos -- -dash.txt; exec sleep 600"
+e2e_wait_for "alpha beta" || e2e_fail "--dos -- -dash.txt shows nothing"
+[ "$(row 3)" = "alpha betaJgammaJJdeltaJ" ] || e2e_fail "--dos row 3: '$(row 3)'"
+row 2 | grep -qF -- "-DASH.TXT" || e2e_fail "status line: '$(row 2)'"
+e2e_keys C-k q
+
 # ---- standard input from a pipe; ^K Q gives the terminal back
 cat >"$E2E_DIR/pipe.sh" <<RUN
 stty -a >before
