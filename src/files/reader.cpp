@@ -271,7 +271,9 @@ static void ReadLines(FileRec& f) {
     bool unixText = false;
     for (;;) {
         PollKeyboard();
-        if (CommandAborted) return;
+        // The bytes in hand when the input ended are all stored, even after
+        // the abort key.
+        if (CommandAborted && !exhausted) return;
         int n = kept;
         if (!exhausted) {
             int got = 0;

@@ -63,17 +63,23 @@ TEST_F(StandardInput, PipeIsReadAsTheFirstFileWithItsLineEnds) {
 }
 
 // The writer goes on without ending; the abort key stops the wait and keeps
-// every byte read, the unfinished last line included.
+// every byte read, the unfinished last line included (here it lies where the
+// reader carries a line over into the next block).
 TEST_F(StandardInput, AbortKeyStopsASlowPipeKeepingWhatWasRead) {
     Pipe p;
-    p.Write("one\ntwo\npart");
+    std::string lines;
+    for (int i = 0; i < 31; i++) lines += std::string(100, 'a') + "\n";
+    p.Write("one\ntwo\n" + lines + "part");
     HeadlessTypeAfterPolls(3, Ctrl('U'));
     EscAtNextWaits();
     bool opened = false;
     EXPECT_EQ(HeadlessRun([&] { opened = OpenStandardInput(); }), HeadlessEnd::Returned)
         << HeadlessScreenDump();
     EXPECT_TRUE(opened);
-    EXPECT_EQ(TextLines(CurrentWindow), (std::vector<std::string>{"one", "two", "part", ""}));
+    std::vector<std::string> want = {"one", "two"};
+    want.insert(want.end(), 31, std::string(100, 'a'));
+    want.insert(want.end(), {"part", ""});
+    EXPECT_EQ(TextLines(CurrentWindow), want);
     EXPECT_TRUE(CurrentWindow->UnixText);
     EXPECT_FALSE(CommandAborted);
     EXPECT_EQ(HeapReserve, 4000);
