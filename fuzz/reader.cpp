@@ -5,18 +5,26 @@
 // middle of a text already there; the rest is the file. Checked: the store's
 // invariants, no handle left open, the heap back to its start once the texts
 // are freed, and, when nothing ran out, the lines against a plain model of the
-// file format (CR LF ends a line, the first ^Z ends the text, longer lines cut
-// into pieces of 998, trailing blanks not counted).
+// file format (a Unix text when the first 4096 bytes hold an LF and no CR LF:
+// LF ends a line; else CR LF ends a line and the first ^Z ends the text;
+// longer lines cut into pieces of 998, trailing blanks not counted).
 #include "fuzz_support.h"
 
 namespace {
 
+bool ModelUnixText(const std::string& bytes) {
+    std::string first = bytes.substr(0, 4096);
+    return first.find('\n') != std::string::npos && first.find("\r\n") == std::string::npos;
+}
+
 std::vector<std::string> ModelLines(const std::string& bytes) {
-    std::string s = bytes.substr(0, bytes.find('\x1a'));
+    const bool unixText = ModelUnixText(bytes);
+    const std::string lineEnd = unixText ? "\n" : "\r\n";
+    std::string s = unixText ? bytes : bytes.substr(0, bytes.find('\x1a'));
     std::vector<std::string> out;
     size_t i = 0;
     while (i < s.size()) {
-        size_t crlf = s.find("\r\n", i);
+        size_t crlf = s.find(lineEnd, i);
         size_t end = crlf == std::string::npos ? s.size() : crlf;
         if (end - i > size_t(MaxLoadedLine)) {
             out.push_back(s.substr(i, size_t(MaxLoadedLine)));
@@ -24,7 +32,7 @@ std::vector<std::string> ModelLines(const std::string& bytes) {
             continue;
         }
         out.push_back(s.substr(i, end - i));
-        i = crlf == std::string::npos ? s.size() : crlf + 2;
+        i = crlf == std::string::npos ? s.size() : crlf + lineEnd.size();
     }
     for (std::string& l : out)
         while (!l.empty() && l.back() == ' ') l.pop_back();
@@ -107,6 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // gave none, else the first file line joins its first half.
         if (want.empty()) want.push_back("");
         std::vector<std::string> got = TextLines(CurrentWindow);
+        fuzz::Check(CurrentWindow->UnixText == ModelUnixText(bytes),
+                    "the text's line-end style differs from its first block's");
         if (intoText) {
             // "beta gamma" split at the column: the file's lines go in between.
             std::string b = "beta gamma";

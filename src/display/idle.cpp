@@ -42,12 +42,15 @@ void MarkBlockLines() {
 }
 
 // LineNo and BytePos of w counted afresh from its cursor back to the first
-// line; a change asks for a redraw. A walk that gives way stores nothing.
+// line, a line end counting as the bytes it takes in the file (1 in a Unix
+// text, 2 in a DOS text); a change asks for a redraw. A walk that gives way
+// stores nothing.
 void RecountPosition(WindowPtr w) {
+    const int32_t lineEnd = w->UnixText ? 1 : 2;
     int32_t n = 0;
     int32_t bytes = 0;
     for (LinePtr line = w->CurLine; line; line = line->Prev) {
-        bytes += LineLength(line) + 2;
+        bytes += LineLength(line) + lineEnd;
         if (++n % 4 == 0 && KeyWaiting()) return;
     }
     if (n != w->LineNo) RedrawPending = true;
@@ -55,9 +58,9 @@ void RecountPosition(WindowPtr w) {
     // A cursor past the end of its line counts as standing on its last character.
     int len = LineLength(w->CurLine);
     if (w->CursorCol > len)
-        bytes -= 2;
+        bytes -= lineEnd;
     else
-        bytes = bytes - len - 2 + w->CursorCol;
+        bytes = bytes - len - lineEnd + w->CursorCol;
     if (bytes != w->BytePos) RedrawPending = true;
     w->BytePos = bytes;
 }

@@ -43,12 +43,46 @@ void PutText(int col, const char* s) {
     PutChars(col, reinterpret_cast<const uint8_t*>(s), int(std::strlen(s)));
 }
 
-// A number in decimal from col on, at most maxDigits characters of it.
-void PutNumber(int col, int32_t v, int maxDigits) {
+// Line and byte numbers up to this many characters fit the described columns.
+constexpr int StatusDigits = 6;
+
+// A number in decimal from col on.
+void PutNumber(int col, int32_t v) {
     char digits[12];
     int n = IntToDecimal(v, digits);
-    if (n > maxDigits) n = maxDigits;
     PutChars(col, reinterpret_cast<const uint8_t*>(digits), n);
+}
+
+int DecimalLength(int32_t v) {
+    char digits[12];
+    return IntToDecimal(v, digits);
+}
+
+// "Line n  Col c  Byte b" as one piece ending at the row's last column, with
+// a blank before it: for numbers that do not fit their columns. It covers
+// whatever lies under it.
+void PutPositionPiece(WindowPtr w) {
+    char piece[64];
+    int n = 0;
+    auto add = [&](const char* s) {
+        size_t k = std::strlen(s);
+        std::memcpy(piece + n, s, k);
+        n += int(k);
+    };
+    add(LineLabel);
+    add(" ");
+    n += IntToDecimal(w->LineNo, piece + n);
+    add("  ");
+    add(ColLabel);
+    add(" ");
+    n += IntToDecimal(w->CursorCol, piece + n);
+    add("  ");
+    add(ByteLabel);
+    add(" ");
+    n += IntToDecimal(w->BytePos, piece + n);
+    int col = ScreenWidth - n + 1;
+    if (col > 1) RowChars[col - 2] = BlankChar;
+    PutChars(col, reinterpret_cast<const uint8_t*>(piece), n);
 }
 
 void FillAttrs(int from, int to, uint8_t attr) {
@@ -67,16 +101,18 @@ void DrawStatusLine(WindowPtr w) {
     PutText(HintCol, HintText);
     NameStr name = BareFileName(w->FileName);
     PutChars(NameCol, name.Ch, name.Len);
-    PutText(LineLabelCol, LineLabel);
-    // Line numbers have six columns before the next label; longer ones are cut
-    // there rather than run under it.
-    PutNumber(LineNoCol, w->LineNo, ColLabelCol - LineNoCol);
-    PutText(ColLabelCol, ColLabel);
-    PutNumber(ColNoCol, w->CursorCol, ByteLabelCol - ColNoCol);
-    PutText(ByteLabelCol, ByteLabel);
-    // The byte number may run on into the two spare buffer positions, which
-    // are never shown; anything beyond them is dropped.
-    PutNumber(ByteNoCol, w->BytePos, int(sizeof RowChars) - (ByteNoCol - 1));
+    // No number is ever cut: one that does not fit its columns moves all three
+    // into one piece at the row's end.
+    if (DecimalLength(w->LineNo) > StatusDigits || DecimalLength(w->BytePos) > StatusDigits) {
+        PutPositionPiece(w);
+    } else {
+        PutText(LineLabelCol, LineLabel);
+        PutNumber(LineNoCol, w->LineNo);
+        PutText(ColLabelCol, ColLabel);
+        PutNumber(ColNoCol, w->CursorCol);
+        PutText(ByteLabelCol, ByteLabel);
+        PutNumber(ByteNoCol, w->BytePos);
+    }
     WriteRow(w->TopRow);
 }
 

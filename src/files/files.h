@@ -53,6 +53,7 @@ void ChangeDir(const NameStr& path);  // error 122
 // ---- opening and reading (reader.cpp) ----------------------------------------------------
 void OpenFileCommand();
 void OpenFile(const NameStr& name);  // failure shows as CommandFailed
+bool OpenStandardInput();            // the first file from standard input; false: it failed
 bool ShareOpenText(const NameStr& name);
 void ReadFileIntoText(const NameStr& name);
 bool StoreLoadedLine(int count);

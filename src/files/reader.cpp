@@ -1,8 +1,10 @@
 // files/reader.cpp: the open command and the reader that turns a text file into
 // lines.
 //
-// The file is read in blocks of IoBufferSize bytes into IoBuffer[1..4096]. Lines
-// end at CR LF, the first ^Z ends the text, and a line longer than
+// The file is read in blocks of IoBufferSize bytes into IoBuffer[1..4096]. In a
+// DOS text lines end at CR LF and the first ^Z ends the text; in a Unix text
+// (the first block holds an LF and no CR LF, unless the run has OptionDos)
+// every LF ends a line and ^Z is a character. A line longer than
 // MaxLoadedLine is stored as several lines. A line still unfinished when fewer
 // than 1000 positions of the block remain moves to the front of the buffer and
 // the next block is appended behind it, so a line or a CR LF that crosses a
@@ -15,6 +17,8 @@
 #include "input/input.h"
 #include "main/main.h"
 #include "platform/dos.h"
+#include "platform/runtime.h"
+#include "platform/standard_input.h"
 #include "ui/ui.h"
 
 constexpr int MaxFiles = 6;
@@ -62,6 +66,26 @@ void OpenFileCommand() {
         // The first file could not be opened: the program ends.
         ExitRequested = true;
     }
+}
+
+// Standard input, which the entry point serves, as the first file: read into
+// the first window under its reserved name, which no typed name can equal. The
+// abort key stops the read and keeps the window with what was read, where a
+// named file's window would go. False when it could not be opened or read (the
+// error was shown): the program then ends.
+bool OpenStandardInput() {
+    AbortEnabled = true;
+    OpenFile(Str<64>(StandardInputName));
+    // An abort shows error 37, yet what was read stays: it is the text.
+    bool opened = !CommandFailed || CommandAborted;
+    if (opened) OpenFileCount++;
+    // What the dispatcher does after a command.
+    ClearMessageLine();
+    CommandAborted = false;
+    CommandFailed = false;
+    AbortEnabled = false;
+    RedrawPending = true;
+    return opened;
 }
 
 // A name that does not exist yet gives an empty text under that name, after a
@@ -152,20 +176,6 @@ bool ShareOpenText(const NameStr& name) {
     return true;
 }
 
-// Fill IoBuffer from position from + 1 up to the end of the block; the block is
-// short only at the end of the file. True on failure (the error was shown).
-static bool FillBlock(FileRec& f, int from, int& got) {
-    got = 0;
-    while (from + got < IoBufferSize) {
-        uint16_t n = 0;
-        if (ReadBlockChecked(f, &IoBuffer[from + got + 1], uint16_t(IoBufferSize - from - got), n))
-            return true;
-        if (n == 0) break;
-        got += n;
-    }
-    return false;
-}
-
 // Position of the first CR LF whose CR lies in i..last and whose LF lies at
 // or before n; 0 if none.
 static int FindLineEnd(int i, int last, int n) {
@@ -178,6 +188,60 @@ static int FindLineEnd(int i, int last, int n) {
         i = j + 1;
     }
     return 0;
+}
+
+// True when a read of f that gave nothing may give more later: standard input
+// whose writer has not finished.
+static bool MoreToCome(FileRec& f) {
+    uint8_t status = 0;
+    return DosInputStatus(uint16_t(f.Handle), &status) == DosOk && status != 0;
+}
+
+// Fill IoBuffer from position from + 1 up to the end of the block; the block is
+// short only at the end of the file, or when the abort key stopped a wait for
+// more input (CommandAborted). True on failure (the error was shown).
+static bool FillBlock(FileRec& f, int from, int& got) {
+    got = 0;
+    while (from + got < IoBufferSize) {
+        uint16_t n = 0;
+        if (ReadBlockChecked(f, &IoBuffer[from + got + 1], uint16_t(IoBufferSize - from - got), n))
+            return true;
+        if (n == 0) {
+            // The read itself waited a little for input; the keyboard gets a
+            // look between the waits.
+            if (!MoreToCome(f)) break;
+            PollKeyboard();
+            if (CommandAborted) break;
+            continue;
+        }
+        got += n;
+    }
+    return false;
+}
+
+// The style of a text whose first block is IoBuffer[1..n]: Unix when it holds
+// an LF and no CR LF pair.
+static bool IsUnixBlock(int n) {
+    if (OptionDos || n <= 0 || !std::memchr(&IoBuffer[1], LF, size_t(n))) return false;
+    return FindLineEnd(1, n - 1, n) == 0;
+}
+
+// Position of the first LF in i..last (at most n); 0 if none.
+static int FindUnixLineEnd(int i, int last, int n) {
+    if (last > n) last = n;
+    if (i > last) return 0;
+    const void* p = std::memchr(&IoBuffer[i], LF, size_t(last - i + 1));
+    return p ? int(static_cast<const uint8_t*>(p) - IoBuffer) : 0;
+}
+
+// The style goes to every window on the current window's text.
+static void SetTextStyle(bool unixText) {
+    int16_t id = CurrentWindow->TextId;
+    WindowPtr v = CurrentWindow;
+    do {
+        if (v->TextId == id) v->UnixText = unixText;
+        v = v->Next;
+    } while (v && v != CurrentWindow);
 }
 
 // Copy n bytes (at most MaxLoadedLine) with unaligned 16-, 8-, 4- and 1-byte
@@ -203,15 +267,27 @@ static inline void CopyPiece(uint8_t* dst, const uint8_t* src, int n) {
 static void ReadLines(FileRec& f) {
     int kept = 0;
     bool exhausted = false;
+    bool first = true;
+    bool unixText = false;
     for (;;) {
         PollKeyboard();
-        if (CommandAborted) return;
+        // The bytes in hand when the input ended are all stored, even after
+        // the abort key.
+        if (CommandAborted && !exhausted) return;
         int n = kept;
         if (!exhausted) {
             int got = 0;
             if (FillBlock(f, kept, got)) return;
             n = kept + got;
-            if (got > 0) {
+            // Input cut short by the abort key is kept: its lines are stored
+            // before the loop stops.
+            if (CommandAborted) exhausted = true;
+            if (first) {
+                first = false;
+                unixText = IsUnixBlock(got);
+                SetTextStyle(unixText);
+            }
+            if (got > 0 && !unixText) {
                 const void* z = std::memchr(&IoBuffer[kept + 1], CtrlZ, size_t(got));
                 if (z) {
                     n = int(static_cast<const uint8_t*>(z) - IoBuffer) - 1;
@@ -223,8 +299,9 @@ static void ReadLines(FileRec& f) {
         kept = 0;
         int i = 1;
         while (i <= n) {
-            // A CR LF further than MaxLoadedLine away cannot end this piece.
-            int j = FindLineEnd(i, i + MaxLoadedLine, n);
+            // A line end further than MaxLoadedLine away cannot end this piece.
+            int j = unixText ? FindUnixLineEnd(i, i + MaxLoadedLine, n)
+                             : FindLineEnd(i, i + MaxLoadedLine, n);
             int len, next;
             if (!j && i >= CarryFrom) {
                 kept = n - i + 1;
@@ -233,7 +310,7 @@ static void ReadLines(FileRec& f) {
             }
             if (j && j - i <= MaxLoadedLine) {
                 len = j - i;
-                next = j + 2;
+                next = unixText ? j + 1 : j + 2;
             } else {
                 len = n - i + 1 < MaxLoadedLine ? n - i + 1 : MaxLoadedLine;
                 next = i + len;

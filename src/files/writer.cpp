@@ -3,10 +3,11 @@
 //
 // Output is gathered in IoBuffer[1..4096]: before a line's characters are
 // added, the gathered bytes are written out if the line would take them past
-// 4094, so a CR LF always fits after it. Lines are joined by CR LF, written
-// without trailing blanks, and a file (not a device) ends with one ^Z. A
-// write given up part way (an error, the abort key) is discarded: the target
-// stays as it was.
+// 4094, so a CR LF always fits after it. Lines are written without trailing
+// blanks. A DOS text's lines are joined by CR LF and a file (not a device) ends
+// with one ^Z; a Unix text's lines are joined by LF, with no ^Z. A write given
+// up part way (an error, the abort key) is discarded: the target stays as it
+// was.
 #include <cstring>
 
 #include "files/files.h"
@@ -22,10 +23,12 @@ constexpr int ErrBackup = 104;
 constexpr int GatherLimit = IoBufferSize - 2;
 constexpr uint8_t CR = 0x0D, LF = 0x0A, CtrlZ = 0x1A;
 
-// One write: the file and the number of bytes gathered in IoBuffer.
+// One write: the file, the number of bytes gathered in IoBuffer, and the
+// style of the text written.
 struct Output {
     FileRec File;
     int Used;
+    bool UnixText;
 };
 
 // Create the target (an existing file is truncated) with nothing gathered yet;
@@ -33,6 +36,7 @@ struct Output {
 static bool Create(Output& out, const NameStr& name) {
     AssignName(out.File, name);
     out.Used = 0;
+    out.UnixText = CurrentWindow->UnixText;
     Rewrite(out.File);
     return !ReportIoStatus();
 }
@@ -50,17 +54,21 @@ static bool Room(Output& out, int count) {
 }
 
 static void AddLineEnd(Output& out) {
+    if (out.UnixText) {
+        IoBuffer[++out.Used] = LF;
+        return;
+    }
     IoBuffer[out.Used + 1] = CR;
     IoBuffer[out.Used + 2] = LF;
     out.Used += 2;
 }
 
-// The last block and, for a file, the ^Z; then close and check.
+// The last block and, for a file of a DOS text, the ^Z; then close and check.
 static void Finish(Output& out, bool complete, bool device) {
     // A block walk that ran off the end of the text may have filled the buffer.
     if (complete && !device && out.Used == IoBufferSize) Flush(out);
     if (complete && !CommandFailed) {
-        if (!device) IoBuffer[++out.Used] = CtrlZ;
+        if (!device && !out.UnixText) IoBuffer[++out.Used] = CtrlZ;
         Flush(out);
     }
     if (complete && !CommandFailed)

@@ -1,14 +1,30 @@
-// main/entry.cpp: the process entry. Unix conventions (--help, --version) are
-// answered here; everything else starts the viewer.
+// main/entry.cpp: the process entry. The options are answered or taken here,
+// as Unix programs take them; the file names and the run's switches go to the
+// run time, and the viewer starts.
 #include <cstdio>
 #include <cstring>
 
 #include "main/main.h"
 #include "platform/runtime.h"
+#include "platform/standard_input.h"
 
 static const char HelpText[] =
-    "usage: pelix [--] [FILE]...\n"
+    "usage: pelix [OPTION]... [--] [FILE]...\n"
+    "       COMMAND | pelix [OPTION]...\n"
     "View up to three text files, each in its own window (more with ^O A).\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n"
+    "  --dos          read every file as a DOS text (see below)\n"
+    "  --cp437        show every text in code page 437, never as UTF-8\n"
+    "  -              read standard input as the first file\n"
+    "  --             every argument after it is a file name\n"
+    "\n"
+    "With no FILE and standard input not a terminal, standard input is read.\n"
+    "A file whose first 4096 bytes hold an LF and no CR LF is a Unix text: every\n"
+    "LF ends a line, and it is written back with LF. Any other file is a DOS text:\n"
+    "lines end in CR LF, a lone LF is a character, ^Z ends the text, and it is\n"
+    "written with CR LF and a final ^Z. --dos reads every file as a DOS text.\n"
     "\n"
     "  arrows, PgUp/PgDn, Home/End   move;  Ctrl-PgUp/Ctrl-PgDn  start/end of text\n"
     "  ^Q F  find      ^L  find again    ^J L  go to line    ^Q P  previous position\n"
@@ -18,17 +34,53 @@ static const char HelpText[] =
     "\n"
     "C: is /, D: is the directory pelix starts in. See pelix(1) for every key.\n";
 
+static const char DashesArg[] = "--";
+// The same file as a name "--" after the dashes; the run time would take the
+// name itself for the dashes.
+static char DashesFile[] = "./--";
+
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; i++) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(HelpText, stdout);
-            return 0;
+    bool dashes = false, dos = false, cp437 = false, standardInput = false;
+    // The file names move to the front of argv, after argv[0]: never past the
+    // argument being read.
+    int files = 0;
+    for (int i = 1; i < argc; i++) {
+        char* a = argv[i];
+        if (!dashes && a[0] == '-') {
+            if (a[1] == '\0') {
+                standardInput = true;
+            } else if (std::strcmp(a, DashesArg) == 0) {
+                dashes = true;
+            } else if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0) {
+                std::fputs(HelpText, stdout);
+                return 0;
+            } else if (std::strcmp(a, "-V") == 0 || std::strcmp(a, "--version") == 0) {
+                std::printf("pelix 4.00A\n");
+                return 0;
+            } else if (std::strcmp(a, "--dos") == 0) {
+                dos = true;
+            } else if (std::strcmp(a, "--cp437") == 0) {
+                cp437 = true;
+            } else {
+                std::fprintf(stderr, "pelix: unknown option %s\nTry 'pelix --help'.\n", a);
+                return 2;
+            }
+            continue;
         }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("pelix 4.00A\n");
-            return 0;
-        }
+        argv[++files] = std::strcmp(a, DashesArg) == 0 ? DashesFile : a;
     }
-    RuntimeStart(argc, argv);
+    if (standardInput && StandardInputIsTerminal()) {
+        std::fputs("pelix: standard input is a terminal; pipe or redirect a text into it\n",
+                   stderr);
+        return 2;
+    }
+    // With no file named, a pipe or a redirection is what the user wants to see;
+    // with files named it is ignored.
+    if (files == 0 && StandardInputRedirected()) standardInput = true;
+    RuntimeStart(1, argv);
+    RuntimeSetParams(files, argv + 1);
+    OptionDos = dos;
+    OptionCp437 = cp437;
+    if (standardInput) ServeStandardInput(0);
     return PelixMain();
 }

@@ -13,6 +13,7 @@
 #include "platform/dos.h"
 #include "platform/heap.h"
 #include "platform/runtime.h"
+#include "platform/standard_input.h"
 #include "search/search.h"
 #include "text/text_store.h"
 #include "ui/ui.h"
@@ -22,10 +23,11 @@ static constexpr uint8_t OpenFileCode = 46;
 static constexpr uint8_t CarriageReturn = 0x0D;
 static constexpr int MaxCommandLineFiles = 3;
 
-// The whole program; ends through Halt(0) so that the exit chain runs.
+// The whole program; ends through Halt(0) so that the exit chain runs. Standard
+// input, when the entry point serves it, is the first file.
 int PelixMain() {
     StartUp();
-    if (CreateFirstWindow()) {
+    if (CreateFirstWindow() && (!StandardInputServed() || OpenStandardInput())) {
         QueueCommandLine();
         MainLoop();
     }
@@ -126,9 +128,10 @@ static bool HasWildcard(const char* p) {
     return std::strchr(p, '?') != nullptr || std::strchr(p, '*') != nullptr;
 }
 
-// Puts, for each of the first three parameters, the open-file keys, the name and
-// an Enter in front of the type-ahead ring. A wildcard in any of them cancels
-// the names; with no parameters the open-file command gets an empty name.
+// Puts, for each of the first three parameters (fewer by the files already
+// open: standard input), the open-file keys, the name and an Enter in front of
+// the type-ahead ring. A wildcard in any of them cancels the names; with no
+// parameters and no file open the open-file command gets an empty name.
 // A name that would not fit into the queue whole is left out, with every name
 // after it: a cut name would open the wrong file.
 void QueueCommandLine() {
@@ -136,16 +139,21 @@ void QueueCommandLine() {
     String q;
     q.Clear();
     if (ArgCount == 0) {
-        q.Set(seq);
-        q.Append(CarriageReturn);
+        if (OpenFileCount == 0) {
+            q.Set(seq);
+            q.Append(CarriageReturn);
+        }
     } else if (!seq.Empty()) {
         bool full = false;
-        for (int i = 1; ArgCount > 0 && i <= MaxCommandLineFiles; i++) {
+        for (int i = 1; ArgCount > 0 && i <= MaxCommandLineFiles - OpenFileCount; i++) {
             const char* p = ParamStr(i);
             size_t len = std::strlen(p);
             if (HasWildcard(p)) {
-                q.Set(seq);
-                q.Append(CarriageReturn);
+                q.Clear();
+                if (OpenFileCount == 0) {
+                    q.Set(seq);
+                    q.Append(CarriageReturn);
+                }
                 ArgCount = 1;
             } else if (!full && q.Len + seq.Len + len + 1 <= 255) {
                 q.Append(seq);

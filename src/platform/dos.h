@@ -66,6 +66,9 @@ uint8_t DosGetCurrentDir(uint8_t drive, char out[65]);
 uint8_t DosChangeDir(const char* path);   // 3Bh
 uint8_t DosGetBreakState();               // 33h AL=0
 void DosSetBreakState(uint8_t on);        // 33h AL=1
+// 4406h, asked after a read gave nothing: *status FFh when more input may still
+// come (standard input whose writer goes on), 00h at the end.
+uint8_t DosInputStatus(uint16_t handle, uint8_t* status);
 
 // Interrupt vectors: only 24h (critical error) is served. The handler gets the
 // critical-error code (low byte of DI: 0 write-protected, 2 drive not ready, ...)

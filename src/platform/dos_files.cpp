@@ -16,6 +16,7 @@
 #include <ctime>
 
 #include "platform/dos_internal.h"
+#include "platform/standard_input.h"
 
 enum class HandleKind : uint8_t {
     Free,
@@ -42,13 +43,14 @@ void DosCloseAllHandles() {
         if (Handles[i].Kind != HandleKind::Free) DosReplaceClose(i, Handles[i].Fd, false);
         Handles[i] = HandleRec{HandleKind::Free, -1, 0, 0};
     }
+    StandardInputReset();
 }
 
 int DosOpenHandles() {
     int n = 0;
     for (const HandleRec& h : Handles)
         if (h.Kind != HandleKind::Free) n++;
-    return n;
+    return n + StandardInputOpenCount();
 }
 
 static HandleRec* Lookup(uint16_t handle) {
@@ -130,6 +132,7 @@ static uint8_t OpenResolved(const ResolvedName& r, int flags, uint8_t access, Do
 uint8_t DosOpen(const char* name, uint8_t access, uint16_t* handle) {
     uint8_t error;
     if (DosFaultDue(DosCall::Open, &error)) return error;
+    if (IsStandardInputName(name)) return StandardInputOpen(access, handle);
     // Bits 4-7 are sharing and inheritance, which a single process ignores.
     access &= 0x07;
     static const int modes[] = {O_RDONLY, O_WRONLY, O_RDWR};
@@ -148,6 +151,7 @@ static bool Creatable(const std::string& host) {
 uint8_t DosCreate(const char* name, uint16_t* handle) {
     uint8_t error;
     if (DosFaultDue(DosCall::Create, &error)) return error;
+    if (IsStandardInputName(name)) return DosAccessDenied;
     ResolvedName r = DosResolve(name);
     if (r.Error) return r.Error;
     if (r.Self || (r.Device == DeviceKind::None && !Creatable(r.Last))) return DosAccessDenied;
@@ -160,6 +164,7 @@ uint8_t DosRead(uint16_t handle, void* buf, uint16_t count, uint16_t* got) {
     *got = 0;
     uint8_t error;
     if (DosFaultDue(DosCall::Read, &error)) return error;
+    if (IsStandardInputHandle(handle)) return StandardInputRead(buf, count, got);
     HandleRec* h = Lookup(handle);
     if (!h) return DosInvalidHandle;
     if (h->Access == DosWriteOnly) return DosAccessDenied;
@@ -193,6 +198,7 @@ uint8_t DosWrite(uint16_t handle, const void* buf, uint16_t count, uint16_t* wri
         DosReplaceSpoil(handle - FirstHandle);
         return error;
     }
+    if (IsStandardInputHandle(handle)) return DosAccessDenied;
     HandleRec* h = Lookup(handle);
     if (!h) return DosInvalidHandle;
     if (h->Access == DosReadOnly) return DosAccessDenied;
@@ -243,6 +249,10 @@ uint8_t DosWrite(uint16_t handle, const void* buf, uint16_t count, uint16_t* wri
 static uint8_t CloseHandle(uint16_t handle, bool commit) {
     uint8_t error;
     bool failed = DosFaultDue(DosCall::Close, &error);
+    if (IsStandardInputHandle(handle)) {
+        uint8_t result = StandardInputClose();
+        return failed ? error : result;
+    }
     HandleRec* h = Lookup(handle);
     if (!h) return failed ? error : uint8_t(DosInvalidHandle);
     HandleRec rec = *h;
@@ -265,6 +275,7 @@ uint8_t DosCloseDiscarding(uint16_t handle) {
 uint8_t DosDelete(const char* name) {
     uint8_t error;
     if (DosFaultDue(DosCall::Delete, &error)) return error;
+    if (IsStandardInputName(name)) return DosAccessDenied;
     ResolvedName r = DosResolve(name);
     if (r.Error) return r.Error;
     if (r.Self || r.Device != DeviceKind::None) return DosAccessDenied;
@@ -279,6 +290,7 @@ uint8_t DosDelete(const char* name) {
 uint8_t DosRename(const char* from, const char* to) {
     uint8_t error;
     if (DosFaultDue(DosCall::Rename, &error)) return error;
+    if (IsStandardInputName(from) || IsStandardInputName(to)) return DosAccessDenied;
     ResolvedName src = DosResolve(from);
     if (src.Error) return src.Error;
     if (src.Self || src.Device != DeviceKind::None) return DosAccessDenied;
@@ -297,6 +309,11 @@ uint8_t DosRename(const char* from, const char* to) {
 }
 
 uint8_t DosDeviceInfo(uint16_t handle, uint16_t* info) {
+    // Standard input is read as a file: a device would be refused by the viewer.
+    if (IsStandardInputHandle(handle)) {
+        *info = 0;
+        return DosOk;
+    }
     HandleRec* h = Lookup(handle);
     if (!h) return DosInvalidHandle;
     switch (h->Kind) {

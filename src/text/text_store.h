@@ -39,7 +39,7 @@ struct WindowRec {
     int16_t CursorRow;     // row of CurLine within the text area, from 1
     int16_t CursorCol;     // cursor column, from 1; may lie past the line's end
     int32_t LineNo;        // number of CurLine in its text, from 1 (cache)
-    int32_t BytePos;       // offset of the cursor in the text, 2 bytes per line end (cache)
+    int32_t BytePos;       // offset of the cursor in the file as written, from 1 (cache)
     LinePtr TopLine;       // the line on the first text row
     LinePtr CurLine;       // the line that holds the cursor
     int16_t TextId;        // windows with equal TextId share one line list

@@ -1,9 +1,11 @@
 // The idle recomputation: horizontal scroll, block line flags, and the line and
 // byte numbers, including what a key arriving in the middle leaves behind.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "display/display.h"
+#include "files/files_fixture.h"
 #include "input/input.h"
 #include "main/main.h"
 #include "navigation/navigation.h"
@@ -90,6 +92,51 @@ TEST_F(Idle, BytePositionOfTheCursor) {
         OnMachine([] { RecountPosition(CurrentWindow); });
         EXPECT_EQ(CurrentWindow->BytePos, c.bytePos) << "line " << c.line << " col " << c.col;
         EXPECT_EQ(CurrentWindow->LineNo, c.lineNo) << "line " << c.line << " col " << c.col;
+    }
+}
+
+// After each command, in a file with LF and one with CR LF line ends, Byte is
+// the 1-based offset in the file of the character under the cursor (of the
+// last one before it when the cursor lies past its line's end).
+TEST(IdleFile, BytePositionIsTheOffsetInTheFileInEitherStyle) {
+    const std::vector<std::string> lines = {"first line", "", "  the zebra line", "fourth", "end"};
+    struct Case {
+        const char* what;
+        std::string keys;
+        std::string at;  // the file's text at the cursor (LF form): its first occurrence
+        int past;        // the cursor's byte: this position in `at`
+    };
+    const Case cases[] = {
+        {"start", "", "first", 0},
+        {"two lines down", Keys::Down + Keys::Down, "  the", 0},
+        {"found string", Ctrl('Q') + "fzebra\r\r" + Keys::Esc, "zebra line", 5},
+        {"line end", Keys::End, "first line", 9},
+        {"go to line 4, two right", Ctrl('J') + "l4\r" + Keys::Right + Keys::Right, "urth", 0},
+        {"empty line: the line end before it", Keys::Down, "\n\n", 0},
+        {"end of the text: the last line end", Keys::CtrlPgDn, "end\n", 3},
+    };
+    for (const char* lineEnd : {"\n", "\r\n"}) {
+        std::string file;
+        for (const std::string& l : lines) file += l + lineEnd;
+        for (const Case& c : cases) {
+            StartViewer();
+            PutFile("t.txt", file);
+            HeadlessRun([] { ReadFileIntoText(Name("D:\\T.TXT")); });
+            ASSERT_EQ(CurrentWindow->UnixText, std::string(lineEnd) == "\n");
+            RunKeys(c.keys);
+            std::string at = c.at;
+            size_t past = size_t(c.past);
+            if (std::string(lineEnd) != "\n") {
+                // Each LF up to the cursor's byte gains a CR before it.
+                past += size_t(std::count(c.at.begin(), c.at.begin() + c.past + 1, '\n'));
+                at.clear();
+                for (char ch : c.at) at += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+            }
+            size_t offset = file.find(at);
+            ASSERT_NE(offset, std::string::npos) << c.what;
+            EXPECT_EQ(CurrentWindow->BytePos, int32_t(offset + past + 1))
+                << c.what << (CurrentWindow->UnixText ? " (LF)" : " (CR LF)");
+        }
     }
 }
 

@@ -107,17 +107,31 @@ TEST_F(Render, StatusLineFieldsAndLimits) {
         int32_t lineNo;
         int16_t col;
         int32_t bytePos;
-        const char *shownName, *shownLine, *shownCol, *shownBytes;
-        const char* spare;  // RowChars[80..81], never shown
+        std::string row;  // the whole status row
     };
-    // The name goes in after the exit hint, so a long one covers its start; a
-    // line number is cut where "Col" begins; a byte number runs on into the two
-    // spare buffer positions and no further.
+    // Numbers of up to six digits stand in their columns; one that needs more
+    // moves all three into one piece ending at column 80, over the exit hint,
+    // and none is ever cut. The name goes in after the hint, so a long one
+    // covers its start.
+    const std::string head = " //PELIX// Reading ";
+    const std::string hint = "(^KQ exits...)";
     const Case cases[] = {
-        {"C:\\WORK\\README.TXT", 12, 7, 345, "README.TXT", "12", "7", "345", "  "},
-        {"ABCDEFGHIJKLMNOPQRS", 1, 1, 0, "ABCDEFGHIJKLMNOPQRS", "1", "1", "0", "  "},
-        {"A.TXT", 1234567, 999, 12345678, "A.TXT", "123456", "999", "123456", "78"},
-        {"A.TXT", 2000000, 1, 2147483647, "A.TXT", "200000", "1", "214748", "36"},
+        {"C:\\WORK\\README.TXT", 12, 7, 345,
+         head + "README.TXT    " + hint + "   Line 12    Col 7   Byte 345   "},
+        {"ABCDEFGHIJKLMNOPQRS", 1, 1, 0,
+         head + "ABCDEFGHIJKLMNOPQRS" + "exits...)   Line 1     Col 1   Byte 0     "},
+        {"D:\\NOTE.TXT", 999999, 1, 999999,
+         head + "NOTE.TXT      " + hint + "   Line 999999Col 1   Byte 999999"},
+        {"D:\\NOTE.TXT", 1000000, 1, 999999,
+         head + "NOTE.TXT      " + hint + " Line 1000000  Col 1  Byte 999999"},
+        {"D:\\NOTE.TXT", 12, 7, 1000000,
+         head + "NOTE.TXT      " + hint + "     Line 12  Col 7  Byte 1000000"},
+        {"D:\\LONGNAME.TXT", 999999, 80, 123456789,
+         head + "LONGNAME.TXT  " + "(^KQ exits. Line 999999  Col 80  Byte 123456789"},
+        {"D:\\SUB\\ABCDEFGH.TXT", 1000000, 999, 123456789,
+         head + "ABCDEFGH.TXT  " + "(^KQ exit Line 1000000  Col 999  Byte 123456789"},
+        {"C:\\LONGNAME12.TXT", 2147483647, 999, 2147483647,
+         head + "LONGNAME12.TXT" + "(^KQ  Line 2147483647  Col 999  Byte 2147483647"},
     };
     for (const Case& c : cases) {
         WindowPtr w = CurrentWindow;
@@ -125,19 +139,9 @@ TEST_F(Render, StatusLineFieldsAndLimits) {
         w->LineNo = c.lineNo;
         w->CursorCol = c.col;
         w->BytePos = c.bytePos;
-        RowChars[80] = RowChars[81] = ' ';
         OnMachine([] { DrawStatusLine(CurrentWindow); });
-        EXPECT_EQ(ScreenRow(2), RowOf({{2, "//PELIX// Reading "},
-                                       {34, "(^KQ exits...)"},
-                                       {20, c.shownName},
-                                       {51, "Line"},
-                                       {56, c.shownLine},
-                                       {62, "Col"},
-                                       {66, c.shownCol},
-                                       {70, "Byte"},
-                                       {75, c.shownBytes}}))
-            << c.name;
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(&RowChars[80]), 2), c.spare) << c.name;
+        ASSERT_EQ(c.row.size(), 80u) << c.name << " " << c.lineNo;
+        EXPECT_EQ(ScreenRow(2), c.row) << c.name << " " << c.lineNo << " " << c.bytePos;
         EXPECT_EQ(ScreenAttrs(2), std::string(80, char(StatusAttr))) << c.name;
     }
 }

@@ -97,6 +97,88 @@ TEST(Reader, FileBytesBecomeLines) {
     }
 }
 
+// The style is decided by the first block (4096 bytes): an LF there and no
+// CR LF pair makes a Unix text, read with LF line ends and ^Z as a character.
+struct StyleCase {
+    const char* what;
+    std::string bytes;
+    bool unixText;
+    std::vector<std::string> lines;  // the text afterwards, its final empty line included
+    bool dosOption = false;          // the run has --dos
+};
+
+std::string LinesLf(int count, char c = 'a') {
+    std::string s;
+    for (int i = 0; i < count; i++) s += Rep(100, c) + "\n";
+    return s;
+}
+
+std::vector<StyleCase> StyleCases() {
+    const std::string a100 = Rep(100, 'a');
+    return {
+        {"LF lines", "a\nb\n", true, {"a", "b", ""}},
+        {"no final LF", "a\nb", true, {"a", "b", ""}},
+        {"CR LF first: the LF stays a character", "a\r\nb\n", false, {"a", "b\n", ""}},
+        // 41 lines of 101 bytes fill the first block; the CR LF comes after it.
+        {"CR LF only in the second block: the CR stays a character", LinesLf(41) + "x\r\ny\n", true,
+         Cat(Many(41, a100), {"x\r", "y", ""})},
+        {"^Z inside a Unix text is kept",
+         "ab\x1a"
+         "cd\nef\n",
+         true,
+         {"ab\x1a"
+          "cd",
+          "ef", ""}},
+        {"2500-character Unix line",
+         Rep(2500, 'x') + "\n",
+         true,
+         {Rep(998, 'x'), Rep(998, 'x'), Rep(504, 'x'), ""}},
+        // 40 lines end at 4040; the next LF is byte 4096, the last of the block.
+        {"LF as the 4096th byte", LinesLf(40) + Rep(55, 'b') + "\ntail\n", true,
+         Cat(Many(40, a100), {Rep(55, 'b'), "tail", ""})},
+        // A CR as byte 4096 and its LF as byte 4097: no pair in the first block.
+        {"CR at the block's end, LF after it", LinesLf(40) + Rep(55, 'b') + "\r\ntail\n", true,
+         Cat(Many(40, a100), {Rep(55, 'b') + "\r", "tail", ""})},
+        {"line of a Unix text crossing the block boundary", LinesLf(31) + Rep(950, 'c') + "\nz\n",
+         true, Cat(Many(31, a100), {Rep(950, 'c'), "z", ""})},
+        {"empty file", "", false, {"", ""}},
+        {"no line end at all", "abc", false, {"abc", ""}},
+        {"empty lines only", "\n\n", true, {"", "", ""}},
+        {"--dos on an LF file: one line", "a\nb\n", false, {"a\nb\n", ""}, true},
+    };
+}
+
+TEST(Reader, LineEndStyleIsTakenFromTheFirstBlock) {
+    for (const StyleCase& c : StyleCases()) {
+        StartViewer();
+        OptionDos = c.dosOption;
+        PutFile("t.txt", c.bytes);
+        EXPECT_EQ(HeadlessRun([] { ReadFileIntoText(Name("D:\\T.TXT")); }), HeadlessEnd::Returned)
+            << c.what;
+        EXPECT_EQ(TextLines(CurrentWindow), c.lines) << c.what;
+        EXPECT_EQ(CurrentWindow->UnixText, c.unixText) << c.what;
+        EXPECT_FALSE(CommandFailed) << c.what;
+        EXPECT_EQ(DosOpenHandles(), 0) << c.what;
+    }
+}
+
+// The style belongs to the text: a second window on the same file shares it;
+// a new window's empty text is a DOS text.
+TEST(Reader, WindowsOnOneTextShareItsStyle) {
+    StartViewer();
+    PutFile("a.txt", "one\ntwo\n");
+    HeadlessType("A.TXT\r");
+    HeadlessRun([] { OpenFileCommand(); });
+    ASSERT_TRUE(CurrentWindow->UnixText);
+    HeadlessType("A.TXT\r");
+    HeadlessRun([] { OpenFileCommand(); });
+    EXPECT_EQ(OpenFileCount, 2);
+    EXPECT_TRUE(CurrentWindow->UnixText);
+    EXPECT_EQ(CurrentWindow->TextId, CurrentWindow->Prev->TextId);
+    HeadlessRun([] { SplitWindow(1); });
+    EXPECT_FALSE(FirstWindow->Next->UnixText);
+}
+
 TEST(Reader, LoadedLinesTakeExactlyTheirLengthPlusOne) {
     StartViewer();
     PutFile("t.txt", "first\r\nbb\r\nccc  \r\n" + Rep(998, 'x') + "\r\n");

@@ -61,6 +61,45 @@ TEST(Writer, TextReadAndWrittenBackIsTheSameFilePlusCtrlZ) {
     }
 }
 
+std::string VariedLfLines() {
+    std::string s;
+    for (int i = 0; i < 300; i++) s += Rep((i * 37) % 999, char('a' + i % 26)) + "\n";
+    return s;
+}
+
+// A Unix text goes back with LF line ends and no ^Z: byte for byte what was
+// read, plus a final LF where the file had none.
+TEST(Writer, UnixTextReadAndWrittenBackIsTheSameFile) {
+    const RoundTrip cases[] = {
+        {"LF lines", "one\ntwo\n", "one\ntwo\n"},
+        {"no final LF", "one\ntwo", "one\ntwo\n"},
+        {"empty lines, a lone CR and ^Z kept", "a\rb\n\nc\x1a\n", "a\rb\n\nc\x1a\n"},
+        {"many blocks", VariedLfLines(), VariedLfLines()},
+    };
+    for (const RoundTrip& c : cases) {
+        StartViewer();
+        PutFile("in.txt", c.in);
+        ReadInto("in.txt");
+        ASSERT_TRUE(CurrentWindow->UnixText) << c.what;
+        Write("D:\\OUT.TXT");
+        EXPECT_FALSE(CommandFailed) << c.what;
+        EXPECT_EQ(GetFile("out.txt"), c.out) << c.what;
+        EXPECT_EQ(DosOpenHandles(), 0) << c.what;
+    }
+}
+
+// A block across three lines of a Unix text: LF between its lines, no ^Z.
+TEST(Writer, BlockOfAUnixTextIsWrittenWithLf) {
+    StartViewer();
+    PutFile("in.txt", "first line\nsecond\nthird line\n");
+    ReadInto("in.txt");
+    BlockBegin = {LineAt(CurrentWindow, 1), 7};
+    BlockEnd = {LineAt(CurrentWindow, 3), 6};
+    HeadlessRun([] { WriteBlock(Name("D:\\BLOCK.TXT")); });
+    EXPECT_FALSE(CommandFailed);
+    EXPECT_EQ(GetFile("block.txt"), "line\nsecond\nthird");
+}
+
 TEST(Writer, NewFileTextIsTheSingleByteCtrlZ) {
     StartViewer();
     Write("D:\\NEW.TXT");

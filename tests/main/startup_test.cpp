@@ -235,6 +235,30 @@ TEST(QueueCommandLine, NamesBecomeOpenFileKeys) {
     }
 }
 
+// With standard input already open in the first window, the names fill the
+// two windows left of the three, and no name queues nothing at all.
+TEST(QueueCommandLine, AfterStandardInputTwoNamesAtMost) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* queued;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"a.txt"}, "O<1>\r"},
+        {{"a.txt", "b.txt", "c.txt"}, "O<1>\rO<2>\r"},
+        {{"a.txt", "*.doc"}, ""},
+    };
+    for (const Case& c : cases) {
+        ViewerOptions o;
+        o.Args = c.args;
+        StartViewer(o);
+        OpenFileCount = 1;
+        QueueCommandLine();
+        EXPECT_EQ(RingText(), Expand(c.queued)) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(ArgCount, 0);
+    }
+}
+
 TEST(QueueCommandLine, WithoutAnOpenFileBindingOnlyAnEmptyAnswerIsQueued) {
     for (bool withArgs : {false, true}) {
         ViewerOptions o;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "files/files_fixture.h"
 #include "input/input.h"
 #include "search/search.h"
 #include "support/fixture.h"
@@ -193,6 +194,35 @@ TEST(Find, FromTheCursorWithOptions) {
         RunKeys(FindKeys(c.pattern, c.options));
         EXPECT_EQ(Occurrence(int(c.pattern.size())), c.want)
             << "\"" << c.pattern << "\" with \"" << c.options << "\" from " << c.cursor;
+    }
+}
+
+// The line-end pair CR LF at the end of a pattern matches at the end of a line
+// that has a following line, whatever ends the file's lines; a lone LF never
+// matches a line end.
+TEST(Find, LineEndPairMatchesInEitherStyle) {
+    struct Case {
+        std::string pattern, options;
+        Pos want;
+    };
+    const Case cases[] = {
+        {"t\r\n", "", {2, 7}},
+        {"cat\r\n", "B", {3, 1}},
+        {"t\n", "", NotFound},
+    };
+    for (const char* lineEnd : {"\n", "\r\n"}) {
+        for (const Case& c : cases) {
+            StartViewer();
+            PutFile("t.txt",
+                    std::string("cat x") + lineEnd + "the cat" + lineEnd + "cat" + lineEnd);
+            HeadlessRun([] { ReadFileIntoText(Name("D:\\T.TXT")); });
+            OpenFileCount = 1;
+            if (c.options == "B") RunKeys(Keys::CtrlPgDn);
+            RunKeys(FindKeys(c.pattern, c.options));
+            EXPECT_EQ(Occurrence(int(c.pattern.size())), c.want)
+                << "\"" << c.pattern << "\" in a text with "
+                << (lineEnd[0] == '\n' ? "LF" : "CR LF");
+        }
     }
 }
 
