@@ -313,9 +313,10 @@ uint8_t DosRename(const char* from, const char* to) {
     ResolvedName dst = DosResolve(to, NameUse::Write);
     if (dst.Error) return dst.Error;
     if (dst.Drive != src.Drive) return DosNotSameDevice;
-    // DOS never replaces an existing file by renaming; the host would.
-    if (dst.Self || dst.Device != DeviceKind::None || dst.Exists || !Creatable(dst))
-        return DosAccessDenied;
+    // DOS never replaces an existing file by renaming; the host would. A
+    // reserved name where no host file bears it may be taken: a rename writes
+    // nothing to the device, and the file made is then that name.
+    if (dst.Self || dst.Exists || !Creatable(dst)) return DosAccessDenied;
     std::string a = DosHostPathOfResolved(src), b = DosHostPathOfResolved(dst);
     if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return DosOk;
     // File systems without the no-replace form: the target was free just now.

@@ -130,12 +130,9 @@ TEST_F(DosDisk, EveryEntryHasOneDosNameAndIsReachedByIt) {
     // A typed long name reads the one file that shortens to it, and nothing
     // where several do.
     static const AliasCase typed[] = {
-        {"archive.tar.gz", "archive.tar.gz"},
-        {"ARCHIVE..GZ", "archive.tar.gz"},
-        {"LOGFILE-.TXT", "error 2"},
-        {"logfile-2025.txt", "error 2"},
-        {"TERMINAL.CPP", "error 2"},
-        {"README.", "README"},
+        {"archive.tar.gz", "archive.tar.gz"}, {"ARCHIVE..GZ", "archive.tar.gz"},
+        {"LOGFILE-.TXT", "error 2"},          {"logfile-2025.txt", "error 2"},
+        {"TERMINAL.CPP", "error 2"},          {"README.", "README"},
     };
     for (const AliasCase& c : typed) EXPECT_EQ(Read(c.host), c.dos) << "typed " << c.host;
 }

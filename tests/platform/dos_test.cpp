@@ -372,10 +372,15 @@ TEST_F(DosTree, DeleteAndRename) {
     EXPECT_EQ(DosRename("MISSING", "X"), DosFileNotFound);
     EXPECT_EQ(DosRename("b.txt", "NOPE\\X"), DosPathNotFound);
     EXPECT_EQ(DosRename("b.txt", "C:\\OTHER\\B.TXT"), DosNotSameDevice);
-    EXPECT_EQ(DosRename("b.txt", "PRN"), DosAccessDenied);
     EXPECT_EQ(DosRename("NUL", "X"), DosAccessDenied);
     EXPECT_EQ(DosRename("b.txt", "*.X"), DosFileNotFound);
     EXPECT_EQ(ReadHostFile(Start + "/b.txt"), "lower");
+    // A reserved name no host file bears can be renamed onto: it is then that file.
+    EXPECT_EQ(DosRename("b.txt", "PRN.TXT"), DosOk);
+    EXPECT_EQ(ReadHostFile(Start + "/prn.txt"), "lower");
+    uint8_t err;
+    EXPECT_EQ(OpenAndRead("PRN.TXT", &err), "lower");
+    EXPECT_EQ(DosRename("README", "PRN.TXT"), DosFileNotFound);  // deleted above
 }
 
 TEST_F(DosTree, HandlesAccessModesAndLimits) {
