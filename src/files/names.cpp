@@ -8,6 +8,7 @@
 // at the prompt, never cut (cut, it would name some other file).
 #include "display/display.h"
 #include "files/files.h"
+#include "input/input.h"
 #include "main/main.h"
 #include "platform/dos.h"
 #include "ui/ui.h"
@@ -63,8 +64,19 @@ NameStr AskFileName(const String& prompt, const ExtStr& ext, bool addExt, NameSt
     String answer;
     answer.Clear();
     answer.Set(last);
+    // The field takes what fits on the row after the prompt, less two.
+    int promptLen = prompt.Len < 80 ? prompt.Len : 80;
+    int room =
+        (NameFieldWidth < ScreenWidth - promptLen ? NameFieldWidth : ScreenWidth - promptLen) - 2;
+    bool queued = QueuedKeys != 0;
     AskString(prompt, NameFieldWidth, answer);
     if (CommandAborted || answer.Empty()) return result;
+    // A name the program queued (from the command line) that filled the field
+    // may have lost its end there: refused like any name that does not fit.
+    if (queued && answer.Len >= room) {
+        ShowError(ErrPathNotFound);
+        return result;
+    }
     Normalize(answer);
     if (addExt) AddExtension(ext, answer);
     if (answer.Len > int(sizeof result.Ch)) {

@@ -11,6 +11,7 @@
 
 #include "files_fixture.h"
 #include "main/main.h"
+#include "platform/runtime.h"
 #include "text/text_store.h"
 
 namespace {
@@ -184,6 +185,37 @@ TEST(DiskScenarios, ANameTooLongForDosIsRefusedNotCut) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(HeadlessStartDir()))
         entries += e.is_directory() ? 0 : 1;
     EXPECT_EQ(entries, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A command-line name whose DOS form fits 64 characters but not the open
+// prompt's field is refused too: the field would have cut it.
+TEST(DiskScenarios, ACommandLineNameTheOpenFieldWouldCutIsRefused) {
+    std::string dir = FreshDir();
+    std::string rel = "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffff";
+    std::filesystem::create_directories(dir + "/" + rel);
+    std::ofstream(dir + "/" + rel + "/xyz.txt") << "deep\r\n";
+    std::ofstream(dir + "/" + rel + "/xy.txt") << "cut\r\n";
+    HeadlessOptions m;
+    m.StartDir = dir;
+    HeadlessReset(m);
+    std::string arg = dir + "/" + rel + "/xyz.txt";
+    const char* argv[] = {arg.c_str()};
+    ASSERT_TRUE(RuntimeSetParams(1, argv));
+    ASSERT_EQ(std::string(ParamStr(1)).size(), 60u);
+    EscAtNextWaits();
+    HeadlessRun([] {
+        StartUp();
+        CreateFirstWindow();
+        QueueCommandLine();
+        OpenFileCommand();
+    });
+    EXPECT_EQ(MessageLine(), ErrorLine(3));
+    EXPECT_TRUE(ExitRequested);  // the first file could not be opened
+    EXPECT_EQ(FileNameOf(CurrentWindow), "NONAME");
 }
 
 }  // namespace
