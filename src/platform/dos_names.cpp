@@ -140,8 +140,9 @@ static std::string AliasChars(const std::string& s) {
     return out;
 }
 
-// The entries of host directory dir in byte order, "." and ".." left out.
-// Returns 0 or the code for a directory that cannot be listed.
+// The entries of host directory dir, "." and ".." left out, in the order the
+// host lists them. Returns 0 or the code for a directory that cannot be
+// listed.
 static uint8_t ListHostDir(const std::string& dir, std::vector<std::string>* names) {
     names->clear();
     DIR* d = opendir(dir.c_str());
@@ -156,8 +157,22 @@ static uint8_t ListHostDir(const std::string& dir, std::vector<std::string>* nam
         if (name != "." && name != "..") names->push_back(name);
     }
     closedir(d);
-    std::sort(names->begin(), names->end());
     return DosOk;
+}
+
+// The base (cut to 6) and extension an alias of host name h is made of.
+static void AliasParts(const std::string& h, std::string* base, std::string* ext) {
+    size_t lead = h.find_first_not_of('.');
+    if (lead == std::string::npos) lead = 0;
+    size_t dot = h.rfind('.');
+    ext->clear();
+    if (dot == std::string::npos || dot < lead) {
+        *base = AliasChars(h.substr(lead));
+    } else {
+        *base = AliasChars(h.substr(lead, dot - lead));
+        *ext = AliasChars(h.substr(dot + 1)).substr(0, 3);
+    }
+    *base = base->substr(0, 6);
 }
 
 // The DOS name of every entry of a sorted listing ("" for one no alias is left
@@ -174,20 +189,9 @@ static std::vector<std::string> GiveDosNames(const std::vector<std::string>& hos
     std::unordered_map<std::string, unsigned> next;
     for (size_t i = 0; i < hosts.size(); i++) {
         if (!dos[i].empty()) continue;
-        const std::string& h = hosts[i];
-        size_t lead = h.find_first_not_of('.');
-        if (lead == std::string::npos) lead = 0;
-        size_t dot = h.rfind('.');
         std::string base, ext;
-        if (dot == std::string::npos || dot < lead) {
-            base = AliasChars(h.substr(lead));
-        } else {
-            base = AliasChars(h.substr(lead, dot - lead));
-            ext = AliasChars(h.substr(dot + 1)).substr(0, 3);
-        }
-        base = base.substr(0, 6);
-        std::string key = base + "." + ext;
-        unsigned& n = next[key];
+        AliasParts(hosts[i], &base, &ext);
+        unsigned& n = next[base + "." + ext];
         if (n == 0) n = 1;
         for (; n <= 9999999; n++) {
             std::string number = "~" + std::to_string(n);
@@ -202,6 +206,28 @@ static std::vector<std::string> GiveDosNames(const std::vector<std::string>& hos
     return dos;
 }
 
+// The entries, in byte order, whose aliases or kept names can begin with
+// prefix (all of them for an empty prefix or one holding '~'). An alias
+// beginning with a prefix free of '~' is only ever contested among these, so
+// their names, given among themselves, are the names of the whole directory
+// for every alias whose base is at least as long as the prefix.
+static std::vector<std::string> Contenders(const std::vector<std::string>& hosts,
+                                           const std::string& prefix) {
+    std::vector<std::string> out;
+    bool all = prefix.empty() || prefix.find('~') != std::string::npos;
+    for (const std::string& h : hosts) {
+        bool keep = all || Upper(h).compare(0, prefix.size(), prefix) == 0;
+        if (!keep) {
+            std::string base, ext;
+            AliasParts(h, &base, &ext);
+            keep = base.compare(0, prefix.size(), prefix) == 0;
+        }
+        if (keep) out.push_back(h);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 // The host entry of directory dir that DOS name `wanted` denotes; with
 // fallback, when none does, the one entry whose short form is wanted (if
 // exactly one). Returns 0, DosFileNotFound, or the code for a directory that
@@ -212,25 +238,32 @@ static uint8_t FindEntry(const std::string& dir, const std::string& wanted, bool
     uint8_t e = ListHostDir(dir, &hosts);
     if (e) return e;
     if (wanted.empty()) return DosFileNotFound;
-    // Every alias holds a '~': any other name can only be an 8.3 name kept.
-    if (wanted.find('~') == std::string::npos) {
+    bool found = false;
+    size_t tilde = wanted.find('~');
+    if (tilde == std::string::npos) {
+        // Every alias holds a '~': any other name can only be an 8.3 name kept.
         for (const std::string& h : hosts)
-            if (DosIsShortName(h) && Upper(h) == wanted) {
+            if ((!found || h < *host) && DosIsShortName(h) && Upper(h) == wanted) {
                 *host = h;
-                return DosOk;
+                found = true;
             }
     } else {
-        std::vector<std::string> dos = GiveDosNames(hosts);
-        for (size_t i = 0; i < hosts.size(); i++)
+        std::vector<std::string> near = Contenders(hosts, wanted.substr(0, tilde));
+        std::vector<std::string> dos = GiveDosNames(near);
+        for (size_t i = 0; i < near.size() && !found; i++)
             if (dos[i] == wanted) {
-                *host = hosts[i];
-                return DosOk;
+                *host = near[i];
+                found = true;
             }
     }
+    if (found) return DosOk;
     if (!fallback) return DosFileNotFound;
+    // The short form starts with the first character that is not a blank.
     int matches = 0;
     for (const std::string& h : hosts)
-        if (DosShortName(h) == wanted && matches++ == 0) *host = h;
+        if (!h.empty() && (h[0] == ' ' || Upcase(h[0]) == wanted[0]) && DosShortName(h) == wanted &&
+            matches++ == 0)
+            *host = h;
     if (matches == 1) return DosOk;
     host->clear();
     return DosFileNotFound;
@@ -241,15 +274,29 @@ static uint8_t FindEntry(const std::string& dir, const std::string& wanted, bool
 static std::string DosNameOfEntry(const std::string& dir, const std::string& host) {
     std::vector<std::string> hosts;
     if (ListHostDir(dir, &hosts)) return std::string();
-    auto at = std::lower_bound(hosts.begin(), hosts.end(), host);
-    if (at == hosts.end() || *at != host) return std::string();
+    if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) return std::string();
     if (DosIsShortName(host)) {
         bool first = true;
-        for (auto i = hosts.begin(); i != at && first; ++i)
-            first = !(DosIsShortName(*i) && Upper(*i) == Upper(host));
+        for (const std::string& h : hosts)
+            if (h < host && DosIsShortName(h) && Upper(h) == Upper(host)) first = false;
         if (first) return Upper(host);
     }
-    return GiveDosNames(hosts)[size_t(at - hosts.begin())];
+    // Names are given among the entries that can contest the alias, widened
+    // until the alias's base is no shorter than the prefix they share.
+    std::string base, ext;
+    AliasParts(host, &base, &ext);
+    // A narrower set can only give a smaller number, so the base it leaves is
+    // never shorter than the true one: the next try starts there.
+    size_t k = base.size();
+    for (;;) {
+        std::vector<std::string> near = Contenders(hosts, base.substr(0, k));
+        std::vector<std::string> dos = GiveDosNames(near);
+        size_t at = size_t(std::lower_bound(near.begin(), near.end(), host) - near.begin());
+        const std::string& alias = dos[at];
+        size_t cut = alias.find('~');
+        if (k == 0 || (!alias.empty() && cut >= k)) return alias;
+        k = alias.empty() || cut >= k ? k - 1 : cut;
+    }
 }
 
 static bool IsHostDir(const std::string& path, uint8_t* error) {

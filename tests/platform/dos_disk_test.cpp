@@ -137,6 +137,27 @@ TEST_F(DosDisk, EveryEntryHasOneDosNameAndIsReachedByIt) {
     for (const AliasCase& c : typed) EXPECT_EQ(Read(c.host), c.dos) << "typed " << c.host;
 }
 
+// Past nine, aliases of different bases meet (ABCDEF and ABCDEG both give
+// ABCDE~10): each name is still given once and reaches its own file.
+TEST_F(DosDisk, AliasesStayUniqueWhereBasesMeet) {
+    std::vector<std::string> hosts = {"ABCDE~11.TXT", "abcd~100.txt"};
+    for (const char* stem : {"abcdef-", "abcdeg-", "abcdx"})
+        for (int i = 10; i < 24; i++) hosts.push_back(stem + std::to_string(i) + ".txt");
+    for (const std::string& h : hosts) Put(h, h);
+    std::map<std::string, std::string> given;
+    for (const std::string& h : hosts) {
+        std::string dos = DosNameOfHostPath((Dir + "/" + h).c_str());
+        EXPECT_TRUE(given.emplace(dos, h).second)
+            << dos << " given to " << h << " and " << given[dos];
+        EXPECT_EQ(Read(dos), h) << "host " << h << " as " << dos;
+    }
+    EXPECT_EQ(given["D:\\ABCDEF~9.TXT"], "abcdef-18.txt");
+    EXPECT_EQ(given["D:\\ABCDE~10.TXT"], "abcdef-19.txt");
+    EXPECT_EQ(given["D:\\ABCDE~11.TXT"], "ABCDE~11.TXT");
+    EXPECT_EQ(given["D:\\ABCDE~12.TXT"], "abcdef-20.txt");
+    EXPECT_EQ(given["D:\\ABCDE~16.TXT"], "abcdeg-19.txt");  // after ABCDEF's last, ~15
+}
+
 TEST_F(DosDisk, WritesReachOnlyTheFileANameDenotes) {
     Put("logfile-2024.txt", "2024");
     Put("logfile-2025.txt", "2025");
