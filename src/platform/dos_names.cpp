@@ -4,8 +4,10 @@
 //
 // A DOS name is a drive ("X:", optional), then components separated by '\'
 // (or '/'); a leading separator starts at the drive's root, otherwise at its
-// current directory. Each component is matched against the host directory by
-// short form; ".." is taken textually and stops at the drive's root.
+// current directory. Each component is looked up among the DOS names of the
+// host directory's entries (computed from a listing each time, so they follow
+// the directory as it changes); ".." is taken textually and stops at the
+// drive's root.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
