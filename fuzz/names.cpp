@@ -4,6 +4,8 @@
 //
 // Input: a selector byte, then a string. The selector picks the current
 // directory, the default extension and which half runs.
+#include <set>
+
 #include "fuzz_support.h"
 
 namespace {
@@ -59,9 +61,9 @@ void ViewerNames(uint8_t sel, const std::string& s) {
     fuzz::Check(DosOpenHandles() == 0, "a handle left open");
 }
 
-// Random host names: each must be reachable under its short form, by the
-// first entry in byte order that shortens alike, and resolution must stay
-// inside the drive.
+// Random host names: each gets one DOS name, 8.3 and unique in its directory,
+// that reaches it again; a short form that names nothing reads the one entry
+// that shortens to it, if exactly one does; resolution stays inside the drive.
 void HostNames(const std::string& s) {
     std::vector<std::string> names;
     size_t i = 0;
@@ -81,6 +83,20 @@ void HostNames(const std::string& s) {
     const std::string start = fuzz::TheSandbox().Start;
     DosInit(start.c_str(), fuzz::TheSandbox().Root.c_str());
 
+    std::set<std::string> given;
+    const std::vector<std::string> listing = fuzz::Listing(start);
+    for (const std::string& m : listing) {
+        std::string dos = DosNameOfHostPath((start + "/" + m).c_str());
+        fuzz::Check(dos.compare(0, 3, "D:\\") == 0, "no DOS name for host name \"" + m + "\"");
+        std::string leaf = dos.substr(3);
+        fuzz::Check(DosShortName(leaf) == leaf && leaf.find_first_of(" \\?*") == std::string::npos,
+                    "DOS name \"" + leaf + "\" of \"" + m + "\" is no 8.3 name");
+        fuzz::Check(given.insert(leaf).second, "DOS name \"" + leaf + "\" given twice");
+        fuzz::Check(DosHostPathOf(dos.c_str()) == start + "/" + m,
+                    "host name \"" + m + "\" as \"" + dos + "\" resolved to \"" +
+                        DosHostPathOf(dos.c_str()) + "\"");
+    }
+
     for (const std::string& n : names) {
         std::string shortName = DosShortName(n);
         fuzz::Check(shortName.size() <= 12, "short name longer than 8.3");
@@ -92,24 +108,30 @@ void HostNames(const std::string& s) {
                         (dot == std::string::npos || shortName.size() - dot - 1 <= 3),
                     "short name's parts too long: \"" + n + "\" -> \"" + shortName + "\"");
         // Names that DOS cannot express: separators, wildcards, the relative
-        // components, the device names (they name the device wherever they lie).
+        // components, the device names, a form some entry bears as DOS name.
         if (shortName.empty() || shortName == "." || shortName == ".." ||
-            shortName.find_first_of("\\?*") != std::string::npos)
+            shortName.find_first_of("\\?*") != std::string::npos || given.count(shortName))
             continue;
         std::string base = shortName.substr(0, shortName.find('.'));
         static const char* const devices[] = {"NUL",  "CON",  "PRN",  "AUX",  "COM1", "COM2",
                                               "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
         if (std::find(std::begin(devices), std::end(devices), base) != std::end(devices)) continue;
 
-        std::string want;
-        for (const std::string& m : fuzz::Listing(start))
-            if (DosShortName(m) == shortName) {
-                want = m;
-                break;
-            }
-        std::string got = DosHostPathOf(("D:\\" + shortName).c_str());
-        fuzz::Check(got == start + "/" + want,
-                    "host name \"" + n + "\" as \"" + shortName + "\" resolved to \"" + got + "\"");
+        std::vector<std::string> alike;
+        for (const std::string& m : listing)
+            if (DosShortName(m) == shortName) alike.push_back(m);
+        const std::string typed = "D:\\" + shortName;
+        if (alike.size() == 1) {
+            std::string got = DosHostPathOf(typed.c_str());
+            fuzz::Check(got == start + "/" + alike[0], "host name \"" + n + "\" as \"" + shortName +
+                                                           "\" resolved to \"" + got + "\"");
+        } else {
+            uint16_t h = 0;
+            uint8_t err = DosOpen(typed.c_str(), DosReadOnly, &h);
+            if (err == DosOk) DosClose(h);
+            fuzz::Check(err == DosFileNotFound,
+                        "\"" + shortName + "\", shortened from several names, opened a file");
+        }
     }
 
     // Whatever the string, a name resolves inside drive C: or not at all.

@@ -6,6 +6,8 @@
 // the handler (13 standing in for code 0, so that a write-protect error never
 // reads as success), the low byte the run time's I/O result.
 #include "files/files.h"
+#include "input/input.h"
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "ui/ui.h"
 
@@ -60,11 +62,25 @@ bool ReadBlockChecked(FileRec& f, uint8_t* buf, uint16_t count, uint16_t& got) {
     return ReportIoStatus();
 }
 
-// A short write without an I/O error is a full disk: error 240.
+// A short write without an I/O error is a full disk: error 240. A device
+// that waits for its reader gives way to a key typed meanwhile: the key is
+// taken (the abort key ends the write quietly) and the rest is written.
 void WriteBlockChecked(FileRec& f, const uint8_t* buf, uint16_t count) {
-    uint16_t written = 0;
-    BlockWrite(f, buf, count, &written);
-    if (!ReportIoStatus() && written < count) ShowError(ErrShortWrite);
+    for (;;) {
+        uint16_t written = 0;
+        BlockWrite(f, buf, count, &written);
+        if (ReportIoStatus() || written == count) return;
+        uint16_t info = 0;
+        bool device = DosDeviceInfo(uint16_t(f.Handle), &info) == DosOk && (info & DeviceBit);
+        if (!device || !ConsoleKeyPressed()) break;
+        PollKeyboard();
+        if (CommandAborted) return;
+        // Keys that cannot be taken (the ring is full) would stop every write.
+        if (written == 0 && ConsoleKeyPressed()) break;
+        buf += written;
+        count = uint16_t(count - written);
+    }
+    ShowError(ErrShortWrite);
 }
 
 // A name that cannot be opened is no device. The file is opened for reading

@@ -2,8 +2,13 @@
 // makes every name a full, upper-case DOS path (base of 8, extension of 3), so
 // that two windows on the same file carry equal names; the default extension
 // and the change of drive and directory.
+//
+// The work is done on strings long enough for any typed name with its
+// directory and extension; a full name longer than a NameStr holds is refused
+// at the prompt, never cut (cut, it would name some other file).
 #include "display/display.h"
 #include "files/files.h"
+#include "input/input.h"
 #include "main/main.h"
 #include "platform/dos.h"
 #include "ui/ui.h"
@@ -12,6 +17,7 @@ constexpr int MsgExtPrompt = 377;
 constexpr int MsgDirPrompt = 317;
 constexpr int ErrExtWildcards = 49;
 constexpr int ErrBadDirectory = 122;
+constexpr int ErrPathNotFound = 3;
 constexpr int NameFieldWidth = 66;
 constexpr int ExtFieldWidth = 6;
 static const char DriveLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -28,12 +34,12 @@ static uint8_t DriveOfLetter(uint8_t c) {
 
 // "X:\path" for drive (0 = the current one, 1 = A): letter, colon, backslash
 // and the path DOS keeps for it (nothing after the backslash at the root).
-static NameStr CurrentDirOf(uint8_t drive) {
+static String CurrentDirOf(uint8_t drive) {
     uint8_t letter = drive ? uint8_t(DriveLetters[drive - 1]) : uint8_t('A' + DosGetDrive());
     char path[65] = {};
     if (DosGetCurrentDir(drive, path) != DosOk) path[0] = '\0';
     path[64] = '\0';
-    NameStr dir;
+    String dir;
     dir.Clear();
     dir.Append(letter);
     dir.Append(':');
@@ -42,11 +48,15 @@ static NameStr CurrentDirOf(uint8_t drive) {
     return dir;
 }
 
-static void AppendBackslash(NameStr& dir) {
+static void AppendBackslash(String& dir) {
     if (dir.Len == 0 || dir[dir.Len] != '\\') dir.Append('\\');
 }
 
-// Empty when the prompt was escaped or left empty; last is then unchanged.
+static void Normalize(String& name);
+static void AddExtension(const ExtStr& ext, String& name);
+
+// Empty when the prompt was escaped or left empty, or (after error 3) when the
+// full name does not fit; last is then unchanged.
 NameStr AskFileName(const String& prompt, const ExtStr& ext, bool addExt, NameStr& last) {
     NameStr result;
     result.Clear();
@@ -54,16 +64,69 @@ NameStr AskFileName(const String& prompt, const ExtStr& ext, bool addExt, NameSt
     String answer;
     answer.Clear();
     answer.Set(last);
+    // The field takes what fits on the row after the prompt, less two.
+    int promptLen = prompt.Len < 80 ? prompt.Len : 80;
+    int room =
+        (NameFieldWidth < ScreenWidth - promptLen ? NameFieldWidth : ScreenWidth - promptLen) - 2;
+    bool queued = QueuedKeys != 0;
     AskString(prompt, NameFieldWidth, answer);
     if (CommandAborted || answer.Empty()) return result;
+    // A name the program queued (from the command line) that filled the field
+    // may have lost its end there: refused like any name that does not fit.
+    if (queued && answer.Len >= room) {
+        ShowError(ErrPathNotFound);
+        return result;
+    }
+    Normalize(answer);
+    if (addExt) AddExtension(ext, answer);
+    if (answer.Len > int(sizeof result.Ch)) {
+        ShowError(ErrPathNotFound);
+        return result;
+    }
     result.Set(answer);
-    NormalizeFileName(result);
-    if (addExt) AddDefaultExt(ext, result);
     last = result;
     return result;
 }
 
-void NormalizeFileName(NameStr& name) {
+// The position of the last '.' in dot (0 if none); true when it starts an
+// extension, that is when no directory part follows it.
+template <int N>
+static bool ExtensionDot(const PStr<N>& name, int* dot) {
+    int d = 0;
+    for (int i = name.Len; i >= 1; i--)
+        if (name[i] == '.') {
+            d = i;
+            break;
+        }
+    if (dot) *dot = d;
+    return d > 0 && name.Find('\\', d + 1) == 0;
+}
+
+// Components such as . and .. stay as typed; DOS resolves them when used.
+static String Expand(const String& name) {
+    String full;
+    int c = name.Find(':');
+    if (c) {
+        if (c < name.Len && name[c + 1] == '\\') return name;
+        String rest = name;
+        rest.Delete(1, c);
+        full = CurrentDirOf(name.Len ? DriveOfLetter(name[1]) : 0);
+        AppendBackslash(full);
+        full.Append(rest);
+    } else if (name.Len && name[1] == '\\') {
+        String dir = CurrentDirOf(0);
+        full.Clear();
+        full.Append(dir.Ch, 2);
+        full.Append(name);
+    } else {
+        full = CurrentDirOf(0);
+        AppendBackslash(full);
+        full.Append(name);
+    }
+    return full;
+}
+
+static void Normalize(String& name) {
     UpcaseString(name);
     int lead = 0;
     while (lead < name.Len && name[lead + 1] == BlankChar) lead++;
@@ -71,7 +134,7 @@ void NormalizeFileName(NameStr& name) {
     int blank = name.Find(BlankChar);
     if (blank) name.SetLength(blank - 1);
     int d = 0;
-    if (HasExtension(name, &d)) {
+    if (ExtensionDot(name, &d)) {
         if (name.Len - d > 3) name.SetLength(d + 3);
     } else {
         d = name.Len + 1;
@@ -86,30 +149,28 @@ void NormalizeFileName(NameStr& name) {
         name.Delete(d - 1, 1);
         d--;
     }
-    name = ExpandPath(name);
+    name = Expand(name);
 }
 
-// Components such as . and .. stay as typed; DOS resolves them when used.
+static void AddExtension(const ExtStr& ext, String& name) {
+    if (ExtensionDot(name, nullptr)) return;
+    name.Append('.');
+    name.Append(ext);
+}
+
+// The NameStr forms below cut what does not fit; the prompt refuses it instead.
+void NormalizeFileName(NameStr& name) {
+    String s;
+    s.Set(name);
+    Normalize(s);
+    name.Set(s);
+}
+
 NameStr ExpandPath(const NameStr& name) {
+    String s;
+    s.Set(name);
     NameStr full;
-    int c = name.Find(':');
-    if (c) {
-        if (c < name.Len && name[c + 1] == '\\') return name;
-        NameStr rest = name;
-        rest.Delete(1, c);
-        full = CurrentDirOf(name.Len ? DriveOfLetter(name[1]) : 0);
-        AppendBackslash(full);
-        full.Append(rest);
-    } else if (name.Len && name[1] == '\\') {
-        NameStr dir = CurrentDirOf(0);
-        full.Clear();
-        full.Append(dir.Ch, 2);
-        full.Append(name);
-    } else {
-        full = CurrentDirOf(0);
-        AppendBackslash(full);
-        full.Append(name);
-    }
+    full.Set(Expand(s));
     return full;
 }
 
@@ -122,14 +183,7 @@ void AddDefaultExt(const ExtStr& ext, NameStr& name) {
 // dot gets the position of the last '.', 0 if none; a dot inside a directory
 // part does not make an extension.
 bool HasExtension(const NameStr& name, int* dot) {
-    int d = 0;
-    for (int i = name.Len; i >= 1; i--)
-        if (name[i] == '.') {
-            d = i;
-            break;
-        }
-    if (dot) *dot = d;
-    return d > 0 && name.Find('\\', d + 1) == 0;
+    return ExtensionDot(name, dot);
 }
 
 // Asks again after error 49 until the answer has no wildcard or the prompt is
@@ -156,7 +210,11 @@ void DefaultExtCommand() {
 }
 
 void ChangeDirCommand() {
-    NameStr last = CurrentDirOf(0);
+    String dir = CurrentDirOf(0);
+    NameStr last;
+    last.Clear();
+    // A directory too deep to be named with a file offers nothing to edit.
+    if (dir.Len <= int(sizeof last.Ch)) last.Set(dir);
     NameStr path = AskFileName(MessageText(MsgDirPrompt), ExtStr{}, false, last);
     ChangeDir(path);
 }

@@ -88,11 +88,29 @@ bool OpenStandardInput() {
     return opened;
 }
 
+// The test for a new name: a file is created exclusively under it (never
+// through a link, never over anything there) and deleted again, so the disk
+// is left as it was found. False when it could not be created.
+static bool CanCreate(const NameStr& name) {
+    char dos[65];
+    std::memcpy(dos, name.Ch, size_t(name.Len));
+    dos[name.Len] = '\0';
+    uint16_t h = 0;
+    if (DosCreateNew(dos, &h) != DosOk) {
+        IoStatus();  // a critical error the create raised is answered by error 5
+        return false;
+    }
+    DosClose(h);
+    DosDelete(dos);
+    IoStatus();
+    return true;
+}
+
 // A name that does not exist yet gives an empty text under that name, after a
 // test that the file could be created (nothing is left on the disk). Failure
 // shows as CommandFailed (errors 34, 128, 5, or those of the reader).
 void OpenFile(const NameStr& name) {
-    if (CommandAborted) {
+    if (CommandAborted || CommandFailed) {
         CommandFailed = true;
         return;
     }
@@ -125,14 +143,10 @@ void OpenFile(const NameStr& name) {
                     ShowError(ErrAccessDenied);
                     return;
                 }
-                Rewrite(f);
-                if (IoStatus() != 0) {
+                if (!CanCreate(n)) {
                     ShowError(ErrAccessDenied);
                     return;
                 }
-                Close(f);
-                Erase(f);
-                IoStatus();
             }
             ShowMessage(MessageText(MsgNewFile));
             InterruptOK = false;

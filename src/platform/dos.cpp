@@ -62,7 +62,7 @@ void DosInit(const char* startDir, const char* rootDir) {
     if (below) c.Cur.assign(startComps.begin() + long(rootComps.size()), startComps.end());
     // A current directory DOS cannot express would be handed out cut and then
     // name another directory; C: starts at its root instead.
-    if (DosDirForm(c.Cur).size() > size_t(MaxDosPath)) c.Cur.clear();
+    if (DosDirForm(DriveC, c.Cur).size() > size_t(MaxDosPath)) c.Cur.clear();
 
     CurrentDrive = DriveC;
     if (start != root) {
@@ -88,7 +88,7 @@ uint8_t DosGetCurrentDir(uint8_t drive, char out[65]) {
     out[0] = '\0';
     uint8_t d = drive == 0 ? CurrentDrive : uint8_t(drive - 1);
     if (d >= DriveLetters || !Drives[d].Mapped) return DosInvalidDrive;
-    std::string form = DosDirForm(Drives[d].Cur);
+    std::string form = DosDirForm(d, Drives[d].Cur);
     size_t n = form.size() < size_t(MaxDosPath) ? form.size() : size_t(MaxDosPath);
     std::memcpy(out, form.data(), n);
     out[n] = '\0';
@@ -100,7 +100,7 @@ uint8_t DosChangeDir(const char* path) {
     if (DosFaultDue(DosCall::ChangeDir, &error)) return error;
     ResolvedName r = DosResolveDir(path);
     if (r.Error) return r.Error;
-    if (DosDirForm(r.Dir).size() > size_t(MaxDosPath)) return DosPathNotFound;
+    if (DosDirForm(r.Drive, r.Dir).size() > size_t(MaxDosPath)) return DosPathNotFound;
     Drives[r.Drive].Cur = r.Dir;
     return DosOk;
 }

@@ -3,13 +3,23 @@
 // Drives: C: is the host root (or the root given to DosInit), D: the directory
 // the program started in; D: is current at start and C:'s current directory
 // starts at the same place. Each drive keeps its own current directory, and
-// names are resolved here (the process's own cwd never changes). A DOS name
-// component matches a host entry when both normalise alike (upper case, blanks
-// removed, extension after the last dot cut to 3, base cut to 8); the first
-// match in byte order wins. A file created from a DOS name gets the lower-case
-// form of that name. Devices: NUL, CON, PRN, AUX, COM1-4, LPT1-3 (any
-// extension, any existing directory) and every host character device, FIFO or
-// socket. Every call returns 0 or a DOS error code.
+// names are resolved here (the process's own cwd never changes).
+//
+// Names: every entry of a host directory has exactly one DOS name there: its
+// own, upper-cased, when it is an 8.3 name (the first in byte order where
+// several upper-case alike), else an alias BASE~N.EXT (the base cut to 6, N the
+// first free number, entries taken in byte order). A DOS name denotes at most
+// one entry. Reading (opening read-only, and changing directory) also accepts
+// a name that denotes nothing when exactly one entry shortens to it; creating,
+// truncating, deleting and renaming act only on the entry a name denotes. A
+// file created from a DOS name gets the lower-case form of that name.
+//
+// Devices: NUL, CON, PRN, AUX, COM1-4, LPT1-3 (any extension, in any existing
+// directory where no host file has that DOS name) and every host file that is
+// not a regular file or a directory. NUL and CON read as empty and swallow
+// writes; PRN, AUX, COMn, LPTn, sockets and block devices are never ready.
+// Opening never waits; a write to a FIFO waits for its reader, giving way to
+// a key typed meanwhile. Every call returns 0 or a DOS error code.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -39,6 +49,9 @@ void DosInit(const char* startDir, const char* rootDir = "/");
 
 uint8_t DosOpen(const char* name, uint8_t access, uint16_t* handle);  // 3Dh
 uint8_t DosCreate(const char* name, uint16_t* handle);                // 3Ch, truncates
+// 5Bh: create a file that is not there yet; DosAccessDenied when anything,
+// a dangling link included, already bears the name.
+uint8_t DosCreateNew(const char* name, uint16_t* handle);
 uint8_t DosRead(uint16_t handle, void* buf, uint16_t count, uint16_t* got);             // 3Fh
 uint8_t DosWrite(uint16_t handle, const void* buf, uint16_t count, uint16_t* written);  // 40h
 uint8_t DosClose(uint16_t handle);                                    // 3Eh
@@ -81,10 +94,19 @@ void DosSetVector(uint8_t number, CritErrorVector handler);  // 25h
 CritErrorVector DosGetVector(uint8_t number);                // 35h
 
 // Host paths and DOS names.
+// Why a host path has no DOS name.
+enum class HostPathProblem : uint8_t {
+    None,
+    OutsideDrives,  // no drive holds it
+    TooLong,        // its DOS form is longer than 64 characters
+    NamesAnother,   // not there, and its short form reaches another file
+    NoDosName,      // not there, and its name holds a DOS separator
+};
 // The DOS name of a host path (relative to the process's cwd or absolute):
 // relative to D:\ when it lies below the start directory, else C:\...; each
-// component given its short (normalised) form.
-std::string DosNameOfHostPath(const char* hostPath);
+// existing component by its DOS name, aliases included, a missing one by its
+// short form. "" when there is none, with *problem saying why.
+std::string DosNameOfHostPath(const char* hostPath, HostPathProblem* problem = nullptr);
 // The host path a DOS name resolves to: the matching entry, or the one a
 // create would make (a device: where it lies as a name). Empty when the name
 // does not resolve (invalid drive, missing directory, wildcard). For tests and
@@ -98,7 +120,17 @@ std::string DosShortName(const std::string& component);
 // (the 24h handler is called, then the call fails as above), or writes only
 // `bytes` bytes. An injected failure does nothing else, except that a failing
 // close still releases its handle.
-enum class DosCall : uint8_t { Open, Create, Read, Write, Close, Delete, Rename, ChangeDir, SelectDrive };
+enum class DosCall : uint8_t {
+    Open,
+    Create,
+    Read,
+    Write,
+    Close,
+    Delete,
+    Rename,
+    ChangeDir,
+    SelectDrive
+};
 void DosFailNext(DosCall kind, int nth, uint8_t error);
 void DosCriticalNext(DosCall kind, int nth, uint8_t code);
 void DosShortWriteNext(int nth, uint16_t bytes);

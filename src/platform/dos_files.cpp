@@ -3,10 +3,12 @@
 //
 // Handles are slots of a small table, numbered from 5 as DOS numbers the
 // handles after the standard ones. A slot holds a host descriptor for files,
-// host character devices and FIFOs; the reserved device names, sockets and
-// terminals are served without one. Every host descriptor other than a
-// regular file's is non-blocking, so nothing here ever waits.
+// host character devices and FIFOs; the reserved device names, sockets, block
+// devices and terminals are served without one. Every host descriptor other
+// than a regular file's is non-blocking; only a write to a FIFO waits, in
+// slices, for its reader to take the bytes.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,16 +17,18 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/console.h"
 #include "platform/dos_internal.h"
 #include "platform/standard_input.h"
 
 enum class HandleKind : uint8_t {
     Free,
     File,        // a regular host file
-    HostDevice,  // a host character device or FIFO
+    HostDevice,  // a host character device
+    Fifo,        // a host FIFO: writes wait for its reader
     Nul,         // reads as empty, swallows writes
     Con,         // as Nul; also what a terminal becomes
-    NotReady,    // PRN, AUX, COMn, LPTn, sockets: every transfer is "not ready"
+    NotReady,    // PRN, AUX, COMn, LPTn, sockets, block devices: every transfer is "not ready"
 };
 
 struct HandleRec {
@@ -37,6 +41,11 @@ struct HandleRec {
 constexpr int FirstHandle = 5;
 constexpr int HandleSlots = DosHandleSlots;
 static HandleRec Handles[HandleSlots];
+constexpr int FifoWaitSliceMs = 50;
+
+static bool HostDeviceKind(HandleKind k) {
+    return k == HandleKind::HostDevice || k == HandleKind::Fifo;
+}
 
 void DosCloseAllHandles() {
     for (int i = 0; i < HandleSlots; i++) {
@@ -76,6 +85,12 @@ static HandleKind KindOfDevice(DeviceKind d) {
     }
 }
 
+// A host file that is never opened: a socket cannot be, and a block device
+// (a disk) is never written, nor read as a text.
+static bool NeverOpened(const struct stat& st) {
+    return S_ISSOCK(st.st_mode) || S_ISBLK(st.st_mode);
+}
+
 // Open what r names (an existing entry, a device, or a file to create with
 // the flags given) into a new handle.
 static uint8_t OpenResolved(const ResolvedName& r, int flags, uint8_t access, DosCall kind,
@@ -83,10 +98,13 @@ static uint8_t OpenResolved(const ResolvedName& r, int flags, uint8_t access, Do
     int slot = FreeSlot();
     if (slot < 0) return DosTooManyFiles;
     HandleRec rec{HandleKind::File, -1, access, r.Drive};
+    std::string path = DosHostPathOfResolved(r);
+    struct stat st;
     if (r.Device != DeviceKind::None) {
         rec.Kind = KindOfDevice(r.Device);
+    } else if (r.Exists && stat(path.c_str(), &st) == 0 && NeverOpened(st)) {
+        rec.Kind = HandleKind::NotReady;
     } else {
-        std::string path = DosHostPathOfResolved(r);
         int fd;
         do {
             int all = flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
@@ -95,33 +113,28 @@ static uint8_t OpenResolved(const ResolvedName& r, int flags, uint8_t access, Do
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) {
             int err = errno;
-            struct stat st;
             bool known = stat(path.c_str(), &st) == 0;
-            // A socket cannot be opened at all, yet it is a device to DOS.
-            if (known && S_ISSOCK(st.st_mode)) {
-                rec.Kind = HandleKind::NotReady;
-            } else {
-                bool device = known && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-                return DosCodeOfHostError(err, kind, device);
-            }
+            bool device = known && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+            return DosCodeOfHostError(err, kind, device);
+        }
+        if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            close(fd);
+            return DosAccessDenied;
+        }
+        if (S_ISREG(st.st_mode)) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            rec.Fd = fd;
+        } else if (NeverOpened(st)) {
+            close(fd);  // it became one after the test above
+            rec.Kind = HandleKind::NotReady;
+        } else if (isatty(fd)) {
+            // Bytes sent to a terminal would land on the viewer's own
+            // screen, escape sequences and all: a terminal is CON.
+            close(fd);
+            rec.Kind = HandleKind::Con;
         } else {
-            struct stat st;
-            if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-                close(fd);
-                return DosAccessDenied;
-            }
-            if (S_ISREG(st.st_mode)) {
-                fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-                rec.Fd = fd;
-            } else if (isatty(fd)) {
-                // Bytes sent to a terminal would land on the viewer's own
-                // screen, escape sequences and all: a terminal is CON.
-                close(fd);
-                rec.Kind = HandleKind::Con;
-            } else {
-                rec.Kind = HandleKind::HostDevice;
-                rec.Fd = fd;
-            }
+            rec.Kind = S_ISFIFO(st.st_mode) ? HandleKind::Fifo : HandleKind::HostDevice;
+            rec.Fd = fd;
         }
     }
     Handles[slot] = rec;
@@ -137,25 +150,42 @@ uint8_t DosOpen(const char* name, uint8_t access, uint16_t* handle) {
     access &= 0x07;
     static const int modes[] = {O_RDONLY, O_WRONLY, O_RDWR};
     if (access > DosReadWrite) return DosInvalidAccess;
-    ResolvedName r = DosResolve(name);
+    ResolvedName r = DosResolve(name, access == DosReadOnly ? NameUse::Read : NameUse::Write);
     if (r.Error) return r.Error;
     if (r.Self) return DosAccessDenied;
     if (r.Device == DeviceKind::None && !r.Exists) return DosFileNotFound;
     return OpenResolved(r, modes[access], access, DosCall::Open, handle);
 }
 
-static bool Creatable(const std::string& host) {
-    return !host.empty() && host != "." && host != "..";
+// A name a file may be created under: one its DOS name will denote.
+static bool Creatable(const ResolvedName& r) {
+    return DosIsShortName(r.Last);
 }
 
+// An entry the name denotes is truncated; a new one is created exclusively,
+// so that nothing (no file that shortens alike, no dangling link) is
+// overwritten or followed.
 uint8_t DosCreate(const char* name, uint16_t* handle) {
     uint8_t error;
     if (DosFaultDue(DosCall::Create, &error)) return error;
     if (IsStandardInputName(name)) return DosAccessDenied;
-    ResolvedName r = DosResolve(name);
+    ResolvedName r = DosResolve(name, NameUse::Write);
     if (r.Error) return r.Error;
-    if (r.Self || (r.Device == DeviceKind::None && !Creatable(r.Last))) return DosAccessDenied;
-    return OpenResolved(r, O_RDWR | O_CREAT | O_TRUNC, DosReadWrite, DosCall::Create, handle);
+    if (r.Device != DeviceKind::None)
+        return OpenResolved(r, O_RDWR, DosReadWrite, DosCall::Create, handle);
+    if (r.Self || (!r.Exists && !Creatable(r))) return DosAccessDenied;
+    int flags = O_RDWR | O_CREAT | (r.Exists ? O_TRUNC : O_EXCL);
+    return OpenResolved(r, flags, DosReadWrite, DosCall::Create, handle);
+}
+
+uint8_t DosCreateNew(const char* name, uint16_t* handle) {
+    uint8_t error;
+    if (DosFaultDue(DosCall::Create, &error)) return error;
+    ResolvedName r = DosResolve(name, NameUse::Write);
+    if (r.Error) return r.Error;
+    if (r.Self || r.Exists || r.Device != DeviceKind::None || !Creatable(r)) return DosAccessDenied;
+    return OpenResolved(r, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, DosReadWrite, DosCall::Create,
+                        handle);
 }
 
 uint8_t DosRead(uint16_t handle, void* buf, uint16_t count, uint16_t* got) {
@@ -182,7 +212,7 @@ uint8_t DosRead(uint16_t handle, void* buf, uint16_t count, uint16_t* got) {
         if (errno == EAGAIN || errno == EWOULDBLOCK) break;
         // Bytes already read are delivered; the error shows on the next read.
         if (done > 0) break;
-        return DosCodeOfHostError(errno, DosCall::Read, h->Kind == HandleKind::HostDevice);
+        return DosCodeOfHostError(errno, DosCall::Read, HostDeviceKind(h->Kind));
     }
     *got = done;
     return DosOk;
@@ -228,6 +258,17 @@ uint8_t DosWrite(uint16_t handle, const void* buf, uint16_t count, uint16_t* wri
         if (n < 0 && errno == EINTR) continue;
         if (n == 0) break;
         err = errno;
+        // A FIFO whose reader is slow: wait until it takes more, unless a key
+        // typed meanwhile (the abort key, perhaps) should be seen first.
+        if (h->Kind == HandleKind::Fifo && (err == EAGAIN || err == EWOULDBLOCK)) {
+            pollfd p{h->Fd, POLLOUT, 0};
+            int ready = poll(&p, 1, FifoWaitSliceMs);
+            if (ready > 0 || (ready < 0 && errno == EINTR) ||
+                (ready == 0 && !ConsoleKeyPressed())) {
+                err = 0;
+                continue;
+            }
+        }
         break;
     }
     if (err == EPIPE && !pipeWasPending) {
@@ -239,11 +280,11 @@ uint8_t DosWrite(uint16_t handle, const void* buf, uint16_t count, uint16_t* wri
     *written = done;
     if (done < count) DosReplaceSpoil(handle - FirstHandle);
     // A full disk writes short without an error, as DOS does; so does a
-    // device that takes no more for now.
+    // device that takes no more for now, and a FIFO that gave way to a key.
     if (err == 0 || done > 0 || err == ENOSPC || err == EDQUOT || err == EFBIG || err == EAGAIN ||
         err == EWOULDBLOCK)
         return DosOk;
-    return DosCodeOfHostError(err, DosCall::Write, h->Kind == HandleKind::HostDevice);
+    return DosCodeOfHostError(err, DosCall::Write, HostDeviceKind(h->Kind));
 }
 
 static uint8_t CloseHandle(uint16_t handle, bool commit) {
@@ -260,7 +301,7 @@ static uint8_t CloseHandle(uint16_t handle, bool commit) {
     uint8_t result = DosOk;
     // The descriptor is gone whatever close reports, so it is never retried.
     if (int err = DosReplaceClose(handle - FirstHandle, rec.Fd, commit && !failed))
-        result = DosCodeOfHostError(err, DosCall::Close, rec.Kind == HandleKind::HostDevice);
+        result = DosCodeOfHostError(err, DosCall::Close, HostDeviceKind(rec.Kind));
     return failed ? error : result;
 }
 
@@ -276,7 +317,7 @@ uint8_t DosDelete(const char* name) {
     uint8_t error;
     if (DosFaultDue(DosCall::Delete, &error)) return error;
     if (IsStandardInputName(name)) return DosAccessDenied;
-    ResolvedName r = DosResolve(name);
+    ResolvedName r = DosResolve(name, NameUse::Write);
     if (r.Error) return r.Error;
     if (r.Self || r.Device != DeviceKind::None) return DosAccessDenied;
     if (!r.Exists) return DosFileNotFound;
@@ -291,16 +332,17 @@ uint8_t DosRename(const char* from, const char* to) {
     uint8_t error;
     if (DosFaultDue(DosCall::Rename, &error)) return error;
     if (IsStandardInputName(from) || IsStandardInputName(to)) return DosAccessDenied;
-    ResolvedName src = DosResolve(from);
+    ResolvedName src = DosResolve(from, NameUse::Write);
     if (src.Error) return src.Error;
     if (src.Self || src.Device != DeviceKind::None) return DosAccessDenied;
     if (!src.Exists) return DosFileNotFound;
-    ResolvedName dst = DosResolve(to);
+    ResolvedName dst = DosResolve(to, NameUse::Write);
     if (dst.Error) return dst.Error;
     if (dst.Drive != src.Drive) return DosNotSameDevice;
-    // DOS never replaces an existing file by renaming; the host would.
-    if (dst.Self || dst.Device != DeviceKind::None || dst.Exists || !Creatable(dst.Last))
-        return DosAccessDenied;
+    // DOS never replaces an existing file by renaming; the host would. A
+    // reserved name where no host file bears it may be taken: a rename writes
+    // nothing to the device, and the file made is then that name.
+    if (dst.Self || dst.Exists || !Creatable(dst)) return DosAccessDenied;
     std::string a = DosHostPathOfResolved(src), b = DosHostPathOfResolved(dst);
     if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return DosOk;
     // File systems without the no-replace form: the target was free just now.

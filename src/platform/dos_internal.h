@@ -41,18 +41,28 @@ struct ResolvedName {
     DeviceKind Device = DeviceKind::None;
 };
 
-// Resolve a DOS file name: each directory component must match a directory
-// (3 otherwise, 15 for a bad drive); the last component is then matched. A
-// wildcard in the last component gives Error 2.
-ResolvedName DosResolve(const char* name);
+// What a name is resolved for: only reading may take the entry that merely
+// shortens to a name that denotes nothing.
+enum class NameUse : uint8_t { Write, Read };
+
+// Resolve a DOS file name: each directory component must name a directory
+// (3 otherwise, 15 for a bad drive); the last component is then looked up: the
+// host entry its DOS name denotes, else a reserved device name, else (for
+// reading) the one entry that shortens to it. A wildcard in the last component
+// gives Error 2.
+ResolvedName DosResolve(const char* name, NameUse use);
 // Resolve a DOS directory name: every component, the last included, must
 // match a directory (3 otherwise).
 ResolvedName DosResolveDir(const char* name);
 // The host path of components below a drive's root.
 std::string DosHostPath(uint8_t drive, const std::vector<std::string>& comps);
 std::string DosHostPathOfResolved(const ResolvedName& r);
-// The DOS form of a directory ("SUB\INNER", "" at the root).
-std::string DosDirForm(const std::vector<std::string>& comps);
+// The DOS form of a directory of a drive, each component by its DOS name
+// ("SUB\INNER", "" at the root).
+std::string DosDirForm(uint8_t drive, const std::vector<std::string>& comps);
+// True when a host name already is an 8.3 name (in any case): it then keeps
+// that name, unless an entry before it in byte order upper-cases alike.
+bool DosIsShortName(const std::string& host);
 // A path made absolute against the host's cwd and cleaned of ".", ".." and
 // repeated slashes, textually; "/" for the root.
 std::string DosCleanHostPath(const char* path);

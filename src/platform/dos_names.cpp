@@ -4,8 +4,10 @@
 //
 // A DOS name is a drive ("X:", optional), then components separated by '\'
 // (or '/'); a leading separator starts at the drive's root, otherwise at its
-// current directory. Each component is matched against the host directory by
-// short form; ".." is taken textually and stops at the drive's root.
+// current directory. Each component is looked up among the DOS names of the
+// host directory's entries (computed from a listing each time, so they follow
+// the directory as it changes); ".." is taken textually and stops at the
+// drive's root.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +15,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/dos_internal.h"
 
@@ -72,15 +76,6 @@ std::string DosHostPathOfResolved(const ResolvedName& r) {
     return dir == "/" ? "/" + r.Last : dir + "/" + r.Last;
 }
 
-std::string DosDirForm(const std::vector<std::string>& comps) {
-    std::string s;
-    for (const std::string& c : comps) {
-        if (!s.empty()) s += '\\';
-        s += DosShortName(c);
-    }
-    return s;
-}
-
 std::string DosCleanHostPath(const char* path) {
     std::string p = path ? path : "";
     if (p.empty() || p[0] != '/') {
@@ -109,11 +104,49 @@ std::string DosCleanHostPath(const char* path) {
     return out.empty() ? std::string("/") : out;
 }
 
-// The host entry of directory dir whose short form is wanted; when several
-// are, prefer (if given and among them), else the first in byte order. Returns
-// 0, DosFileNotFound, or the code for a directory that cannot be listed.
-static uint8_t FindEntry(const std::string& dir, const std::string& wanted,
-                         const std::string* prefer, std::string* host) {
+// ---- the DOS names of a host directory ------------------------------------------
+
+// A character a DOS name can hold (bytes of other code pages included).
+static bool DosNameChar(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) return false;
+    for (const char* p = " \"*+,./:;<=>?[\\]|"; *p; p++)
+        if (c == *p) return false;
+    return true;
+}
+
+bool DosIsShortName(const std::string& host) {
+    size_t dot = host.find('.');
+    std::string base = host.substr(0, dot);
+    std::string ext = dot == std::string::npos ? std::string() : host.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+    if (dot != std::string::npos && ext.empty()) return false;
+    for (char c : base + ext)
+        if (!DosNameChar(c)) return false;
+    return true;
+}
+
+static std::string Upper(const std::string& s) {
+    std::string u;
+    for (char c : s) u += Upcase(c);
+    return u;
+}
+
+// Upper case, blanks removed, every character a DOS name cannot hold as '_'.
+static std::string AliasChars(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == ' ') continue;
+        out += DosNameChar(c) ? Upcase(c) : '_';
+    }
+    return out;
+}
+
+// The entries of host directory dir, "." and ".." left out, in the order the
+// host lists them. Returns 0 or the code for a directory that cannot be
+// listed.
+static uint8_t ListHostDir(const std::string& dir, std::vector<std::string>* names) {
+    names->clear();
     DIR* d = opendir(dir.c_str());
     if (!d) {
         int err = errno;
@@ -121,20 +154,151 @@ static uint8_t FindEntry(const std::string& dir, const std::string& wanted,
         if (err == EMFILE || err == ENFILE) return DosTooManyFiles;
         return DosPathNotFound;
     }
-    bool found = false, preferred = false;
-    if (!wanted.empty()) {
-        while (dirent* e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name == "." || name == "..") continue;
-            if (preferred || (found && name > *host && !(prefer && name == *prefer))) continue;
-            if (DosShortName(name) != wanted) continue;
-            *host = name;
-            found = true;
-            preferred = prefer && name == *prefer;
-        }
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name != "." && name != "..") names->push_back(name);
     }
     closedir(d);
-    return found ? DosOk : DosFileNotFound;
+    return DosOk;
+}
+
+// The base (cut to 6) and extension an alias of host name h is made of.
+static void AliasParts(const std::string& h, std::string* base, std::string* ext) {
+    size_t lead = h.find_first_not_of('.');
+    if (lead == std::string::npos) lead = 0;
+    size_t dot = h.rfind('.');
+    ext->clear();
+    if (dot == std::string::npos || dot < lead) {
+        *base = AliasChars(h.substr(lead));
+    } else {
+        *base = AliasChars(h.substr(lead, dot - lead));
+        *ext = AliasChars(h.substr(dot + 1)).substr(0, 3);
+    }
+    *base = base->substr(0, 6);
+}
+
+// The DOS name of every entry of a sorted listing ("" for one no alias is left
+// for). Names that already are 8.3 names keep them, the first in byte order
+// where several upper-case alike; every other entry, in byte order, gets the
+// first free BASE~N.EXT. A counter per base and extension keeps a directory
+// of many names that shorten alike from being searched again for each.
+static std::vector<std::string> GiveDosNames(const std::vector<std::string>& hosts) {
+    std::vector<std::string> dos(hosts.size());
+    std::unordered_set<std::string> taken;
+    for (size_t i = 0; i < hosts.size(); i++)
+        if (DosIsShortName(hosts[i]) && taken.insert(Upper(hosts[i])).second)
+            dos[i] = Upper(hosts[i]);
+    std::unordered_map<std::string, unsigned> next;
+    for (size_t i = 0; i < hosts.size(); i++) {
+        if (!dos[i].empty()) continue;
+        std::string base, ext;
+        AliasParts(hosts[i], &base, &ext);
+        unsigned& n = next[base + "." + ext];
+        if (n == 0) n = 1;
+        for (; n <= 9999999; n++) {
+            std::string number = "~" + std::to_string(n);
+            std::string alias = base.substr(0, 8 - number.size()) + number;
+            if (!ext.empty()) alias += "." + ext;
+            if (taken.insert(alias).second) {
+                dos[i] = alias;
+                break;
+            }
+        }
+    }
+    return dos;
+}
+
+// The entries, in byte order, whose aliases or kept names can begin with
+// prefix (all of them for an empty prefix or one holding '~'). An alias
+// beginning with a prefix free of '~' is only ever contested among these, so
+// their names, given among themselves, are the names of the whole directory
+// for every alias whose base is at least as long as the prefix.
+static std::vector<std::string> Contenders(const std::vector<std::string>& hosts,
+                                           const std::string& prefix) {
+    std::vector<std::string> out;
+    bool all = prefix.empty() || prefix.find('~') != std::string::npos;
+    for (const std::string& h : hosts) {
+        bool keep = all || Upper(h).compare(0, prefix.size(), prefix) == 0;
+        if (!keep) {
+            std::string base, ext;
+            AliasParts(h, &base, &ext);
+            keep = base.compare(0, prefix.size(), prefix) == 0;
+        }
+        if (keep) out.push_back(h);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The host entry of directory dir that DOS name `wanted` denotes; with
+// fallback, when none does, the one entry whose short form is wanted (if
+// exactly one). Returns 0, DosFileNotFound, or the code for a directory that
+// cannot be listed.
+static uint8_t FindEntry(const std::string& dir, const std::string& wanted, bool fallback,
+                         std::string* host) {
+    std::vector<std::string> hosts;
+    uint8_t e = ListHostDir(dir, &hosts);
+    if (e) return e;
+    if (wanted.empty()) return DosFileNotFound;
+    bool found = false;
+    size_t tilde = wanted.find('~');
+    if (tilde == std::string::npos) {
+        // Every alias holds a '~': any other name can only be an 8.3 name kept.
+        for (const std::string& h : hosts)
+            if ((!found || h < *host) && DosIsShortName(h) && Upper(h) == wanted) {
+                *host = h;
+                found = true;
+            }
+    } else {
+        std::vector<std::string> near = Contenders(hosts, wanted.substr(0, tilde));
+        std::vector<std::string> dos = GiveDosNames(near);
+        for (size_t i = 0; i < near.size() && !found; i++)
+            if (dos[i] == wanted) {
+                *host = near[i];
+                found = true;
+            }
+    }
+    if (found) return DosOk;
+    if (!fallback) return DosFileNotFound;
+    // The short form starts with the first character that is not a blank.
+    int matches = 0;
+    for (const std::string& h : hosts)
+        if (!h.empty() && (h[0] == ' ' || Upcase(h[0]) == wanted[0]) && DosShortName(h) == wanted &&
+            matches++ == 0)
+            *host = h;
+    if (matches == 1) return DosOk;
+    host->clear();
+    return DosFileNotFound;
+}
+
+// The DOS name of entry host of directory dir; "" when it has none (or is
+// not there).
+static std::string DosNameOfEntry(const std::string& dir, const std::string& host) {
+    std::vector<std::string> hosts;
+    if (ListHostDir(dir, &hosts)) return std::string();
+    if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) return std::string();
+    if (DosIsShortName(host)) {
+        bool first = true;
+        for (const std::string& h : hosts)
+            if (h < host && DosIsShortName(h) && Upper(h) == Upper(host)) first = false;
+        if (first) return Upper(host);
+    }
+    // Names are given among the entries that can contest the alias, widened
+    // until the alias's base is no shorter than the prefix they share.
+    std::string base, ext;
+    AliasParts(host, &base, &ext);
+    // A narrower set can only give a smaller number, so the base it leaves is
+    // never shorter than the true one: the next try starts there.
+    size_t k = base.size();
+    for (;;) {
+        std::vector<std::string> near = Contenders(hosts, base.substr(0, k));
+        std::vector<std::string> dos = GiveDosNames(near);
+        size_t at = size_t(std::lower_bound(near.begin(), near.end(), host) - near.begin());
+        const std::string& alias = dos[at];
+        size_t cut = alias.find('~');
+        if (k == 0 || (!alias.empty() && cut >= k)) return alias;
+        k = alias.empty() || cut >= k ? k - 1 : cut;
+    }
 }
 
 static bool IsHostDir(const std::string& path, uint8_t* error) {
@@ -176,18 +340,9 @@ static uint8_t ParseDosName(const char* name, uint8_t* drive, bool* absolute,
     return DosOk;
 }
 
-// A full name built from a drive's current directory must lead back to that
-// directory, even where a sibling that sorts first shortens alike: on the
-// current directory's own path, its component wins the tie.
-static const std::string* OnCurrentPath(uint8_t drive, const std::vector<std::string>& comps) {
-    const std::vector<std::string>& cur = Drives[drive].Cur;
-    if (comps.size() >= cur.size() || !std::equal(comps.begin(), comps.end(), cur.begin()))
-        return nullptr;
-    return &cur[comps.size()];
-}
-
-// Step from directory comps into component piece; the piece must match a
-// directory.
+// Step from directory comps into component piece, which must name a
+// directory: the one it denotes or, when it denotes nothing, the one entry
+// that shortens to it.
 static uint8_t StepInto(uint8_t drive, std::vector<std::string>& comps, const std::string& piece) {
     if (piece == ".") return DosOk;
     if (piece == "..") {
@@ -196,8 +351,7 @@ static uint8_t StepInto(uint8_t drive, std::vector<std::string>& comps, const st
     }
     if (piece.empty() || HasWildcard(piece)) return DosPathNotFound;
     std::string host;
-    uint8_t e = FindEntry(DosHostPath(drive, comps), DosShortName(piece),
-                          OnCurrentPath(drive, comps), &host);
+    uint8_t e = FindEntry(DosHostPath(drive, comps), DosShortName(piece), true, &host);
     if (e) return e == DosFileNotFound ? uint8_t(DosPathNotFound) : e;
     comps.push_back(host);
     if (!IsHostDir(DosHostPath(drive, comps), &e)) return e;
@@ -219,7 +373,7 @@ static bool ResolveDirPart(const char* name, ResolvedName* r, std::string* last)
     return true;
 }
 
-ResolvedName DosResolve(const char* name) {
+ResolvedName DosResolve(const char* name, NameUse use) {
     ResolvedName r;
     std::string last;
     if (!ResolveDirPart(name, &r, &last)) return r;
@@ -238,14 +392,15 @@ ResolvedName DosResolve(const char* name) {
         r.Error = DosFileNotFound;
         return r;
     }
-    r.Device = DeviceOf(last);
     std::string wanted = DosShortName(last);
-    if (r.Device != DeviceKind::None) {
-        for (char c : wanted) r.Last += Downcase(c);
-        return r;
+    std::string dir = DosHostPath(r.Drive, r.Dir);
+    // A host file of the name is that file, even where the name is a device's.
+    uint8_t e = FindEntry(dir, wanted, false, &r.Last);
+    if (e == DosFileNotFound) {
+        r.Device = DeviceOf(last);
+        if (r.Device == DeviceKind::None && use == NameUse::Read)
+            e = FindEntry(dir, wanted, true, &r.Last);
     }
-    uint8_t e =
-        FindEntry(DosHostPath(r.Drive, r.Dir), wanted, OnCurrentPath(r.Drive, r.Dir), &r.Last);
     if (e == DosOk) {
         r.Exists = true;
     } else if (e == DosFileNotFound) {
@@ -267,42 +422,84 @@ ResolvedName DosResolveDir(const char* name) {
     return r;
 }
 
-std::string DosNameOfHostPath(const char* hostPath) {
+std::string DosDirForm(uint8_t drive, const std::vector<std::string>& comps) {
+    std::string s;
+    std::vector<std::string> upTo;
+    for (const std::string& c : comps) {
+        std::string dos = DosNameOfEntry(DosHostPath(drive, upTo), c);
+        if (!s.empty()) s += '\\';
+        s += dos.empty() ? DosShortName(c) : dos;
+        upTo.push_back(c);
+    }
+    return s;
+}
+
+std::string DosNameOfHostPath(const char* hostPath, HostPathProblem* problem) {
+    HostPathProblem dummy;
+    if (!problem) problem = &dummy;
+    *problem = HostPathProblem::None;
     std::string p = DosCleanHostPath(hostPath);
-    std::string letter;
+    uint8_t drive = 0;
     std::string rest;
+    bool found = false;
     for (uint8_t d : {uint8_t(3), uint8_t(2)}) {
-        const DriveRec& drive = Drives[d];
-        if (!drive.Mapped) continue;
-        if (drive.Root.empty() || p == drive.Root) {
-            rest = drive.Root.empty() ? p : std::string();
-        } else if (p.compare(0, drive.Root.size() + 1, drive.Root + "/") == 0) {
-            rest = p.substr(drive.Root.size());
+        const DriveRec& dr = Drives[d];
+        if (!dr.Mapped) continue;
+        if (dr.Root.empty() || p == dr.Root) {
+            rest = dr.Root.empty() ? p : std::string();
+        } else if (p.compare(0, dr.Root.size() + 1, dr.Root + "/") == 0) {
+            rest = p.substr(dr.Root.size());
         } else {
             continue;
         }
-        letter = std::string(1, char('A' + d));
+        drive = d;
+        found = true;
         break;
     }
-    if (letter.empty()) return std::string();
-    std::string out = letter + ":\\";
+    if (!found) {
+        *problem = HostPathProblem::OutsideDrives;
+        return std::string();
+    }
+    std::string out = std::string(1, char('A' + drive)) + ":\\";
+    std::vector<std::string> comps;
     size_t i = 1;
-    bool first = true;
+    bool missing = false;
     while (i < rest.size()) {
         size_t j = rest.find('/', i);
         if (j == std::string::npos) j = rest.size();
         std::string c = rest.substr(i, j - i);
-        // A host name holding a DOS separator cannot be expressed.
-        if (c.find('\\') != std::string::npos) return std::string();
-        if (!first) out += '\\';
-        out += DosShortName(c);
-        first = false;
+        std::string dos;
+        if (!missing) dos = DosNameOfEntry(DosHostPath(drive, comps), c);
+        // A name not there yet is named by its short form, as a create makes it.
+        if (dos.empty()) {
+            if (c.find('\\') != std::string::npos) {
+                *problem = HostPathProblem::NoDosName;
+                return std::string();
+            }
+            missing = true;
+            dos = DosShortName(c);
+        }
+        if (comps.size()) out += '\\';
+        out += dos;
+        comps.push_back(c);
         i = j + 1;
+    }
+    if (out.size() > size_t(MaxDosPath)) {
+        *problem = HostPathProblem::TooLong;
+        return std::string();
+    }
+    // The short form of a missing name must not reach some other file.
+    if (missing) {
+        ResolvedName r = DosResolve(out.c_str(), NameUse::Read);
+        if (!r.Error && r.Exists && DosHostPathOfResolved(r) != DosHostPath(drive, comps)) {
+            *problem = HostPathProblem::NamesAnother;
+            return std::string();
+        }
     }
     return out;
 }
 
 std::string DosHostPathOf(const char* dosName) {
-    ResolvedName r = DosResolve(dosName);
+    ResolvedName r = DosResolve(dosName, NameUse::Read);
     return r.Error ? std::string() : DosHostPathOfResolved(r);
 }

@@ -25,7 +25,8 @@
 #include "platform/dos_internal.h"
 
 struct ReplaceRec {
-    bool Spoiled;       // a write failed or fell short: the temporary is never put in place
+    bool Spoiled;  // a write failed or fell short: the temporary is never put in place
+    bool New;      // the final file must not exist yet: the close gives it a name, never replaces
     std::string Final;  // the file the temporary replaces; empty when the slot replaces nothing
 };
 
@@ -88,10 +89,13 @@ static int CreateTemp(const std::string& final, mode_t mode, std::string& temp) 
 int DosReplaceOpen(int slot, const std::string& path, int flags) {
     struct stat st;
     bool exists = stat(path.c_str(), &st) == 0;
-    // Only a create that would truncate replaces; one that must make a new
-    // file (O_EXCL) is that file's own business.
-    bool truncating = (flags & O_TRUNC) && !(flags & O_EXCL);
-    if ((exists && !S_ISREG(st.st_mode)) || !truncating || slot < 0 || slot >= DosHandleSlots)
+    // A create that truncates replaces the file; one that makes a new file
+    // (O_EXCL) writes it under a temporary name too, so that an interrupted
+    // write leaves no file at all. Only the bare existence test (O_NOFOLLOW,
+    // nothing written) creates in place.
+    bool creating = (flags & O_CREAT) && !(flags & O_NOFOLLOW);
+    bool isNew = (flags & O_EXCL) != 0;
+    if ((exists && !S_ISREG(st.st_mode)) || !creating || slot < 0 || slot >= DosHandleSlots)
         return open(path.c_str(), flags, 0644);
     std::string final = FinalPath(path);
     if (final.empty()) return -1;
@@ -116,7 +120,7 @@ int DosReplaceOpen(int slot, const std::string& path, int flags) {
         }
         fchmod(fd, st.st_mode & 07777);
     }
-    Replaces[slot] = ReplaceRec{false, final};
+    Replaces[slot] = ReplaceRec{false, isNew, final};
     return fd;
 }
 
@@ -138,8 +142,18 @@ int DosReplaceClose(int slot, int fd, bool commit) {
     // flush per command that writes a file costs nothing a user would notice.
     if (commit && fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP) err = errno;
     if (close(fd) != 0 && errno != EINTR && err == 0) err = errno;
-    if (commit && err == 0 && rename(TempPaths[slot], r.Final.c_str()) != 0) err = errno;
-    if (!commit || err != 0) unlink(TempPaths[slot]);
+    if (commit && err == 0) {
+        if (!r.New) {
+            if (rename(TempPaths[slot], r.Final.c_str()) != 0) err = errno;
+        } else if (link(TempPaths[slot], r.Final.c_str()) != 0) {
+            // A second name fails where something took the name meanwhile
+            // (EEXIST: nothing is replaced) or where the file system has no
+            // hard links, where a rename must do.
+            if (errno == EEXIST || rename(TempPaths[slot], r.Final.c_str()) != 0) err = errno;
+        }
+    }
+    // A new file's temporary is a second name of it by now, or gone.
+    if (!commit || err != 0 || r.New) unlink(TempPaths[slot]);
     TempLive[slot] = 0;
     r = ReplaceRec{};
     return commit ? err : 0;
@@ -195,11 +209,11 @@ static int CopyInto(const std::string& from, const struct stat& st, const std::s
 uint8_t DosBackup(const char* from, const char* to) {
     uint8_t error;
     if (DosFaultDue(DosCall::Rename, &error)) return error;
-    ResolvedName src = DosResolve(from);
+    ResolvedName src = DosResolve(from, NameUse::Write);
     if (src.Error) return src.Error;
     if (src.Self || src.Device != DeviceKind::None) return DosAccessDenied;
     if (!src.Exists) return DosFileNotFound;
-    ResolvedName dst = DosResolve(to);
+    ResolvedName dst = DosResolve(to, NameUse::Write);
     if (dst.Error) return dst.Error;
     if (dst.Drive != src.Drive) return DosNotSameDevice;
     if (dst.Self || dst.Device != DeviceKind::None || dst.Last.empty() || dst.Last == "." ||

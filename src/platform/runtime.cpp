@@ -33,7 +33,7 @@ constexpr uint16_t IoNotOpen = 103;
 
 // ---- parameters -------------------------------------------------------------------
 
-void RuntimeSetParams(int count, const char* const* hostArgs) {
+bool RuntimeSetParams(int count, const char* const* hostArgs, std::string* refusal) {
     Params.clear();
     bool dashesSeen = false;
     for (int i = 0; i < count; i++) {
@@ -42,11 +42,25 @@ void RuntimeSetParams(int count, const char* const* hostArgs) {
             dashesSeen = true;
             continue;
         }
-        std::string dos = *a ? DosNameOfHostPath(a) : std::string();
+        HostPathProblem problem = HostPathProblem::None;
+        std::string dos = *a ? DosNameOfHostPath(a, &problem) : std::string();
+        const char* why = nullptr;
+        if (problem == HostPathProblem::TooLong)
+            why = "its DOS name would be longer than 64 characters";
+        else if (problem == HostPathProblem::NamesAnother)
+            why = "no such file, and its DOS name would name another one";
+        else if (problem == HostPathProblem::NoDosName)
+            why = "no such file, and a DOS name cannot hold its backslash";
+        if (why) {
+            if (refusal) *refusal = std::string(a) + ": " + why;
+            Params.clear();
+            return false;
+        }
         // A path the drives cannot express is passed on as typed, so that the
         // viewer reports it as a name it cannot open rather than losing it.
         Params.push_back(dos.empty() ? std::string(a) : dos);
     }
+    return true;
 }
 
 int ParamCount() {
@@ -281,5 +295,10 @@ void RuntimeStart(int argc, char** argv) {
         cwd = "/";
     }
     DosInit(cwd.c_str(), "/");
-    RuntimeSetParams(argc > 1 ? argc - 1 : 0, argv + 1);
+    std::string refusal;
+    if (!RuntimeSetParams(argc > 1 ? argc - 1 : 0, argv + 1, &refusal)) {
+        // Cut or taken for another, the name would open some other file.
+        std::fprintf(stderr, "pelix: %s\n", refusal.c_str());
+        std::exit(1);
+    }
 }

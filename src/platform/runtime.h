@@ -2,15 +2,19 @@
 // decimal conversion, and block file I/O with an I/O result.
 #pragma once
 #include <cstdint>
+#include <string>
 
-// Keep the command line; each host argument becomes the DOS name of the same
-// file (DosNameOfHostPath). "--" is not passed on. Needs DosInit first.
-void RuntimeSetParams(int count, const char* const* hostArgs);
+// Keep the command line; each host argument becomes the DOS name of that very
+// file (DosNameOfHostPath). "--" is not passed on. Needs DosInit first. False
+// when an argument has no DOS name that reaches it (too long for DOS, or a
+// missing file whose short form names another one): *refusal then says
+// which, and the parameters are empty.
+bool RuntimeSetParams(int count, const char* const* hostArgs, std::string* refusal = nullptr);
 int ParamCount();
 // Switches of the whole run, set by the entry point from the command line
 // after RuntimeStart and before the viewer starts; RuntimeReset sets both false.
-extern bool OptionDos;    // true: --dos, every file is read as a DOS text (no LF detection)
-extern bool OptionCp437;  // true: --cp437, no text is shown as UTF-8
+extern bool OptionDos;        // true: --dos, every file is read as a DOS text (no LF detection)
+extern bool OptionCp437;      // true: --cp437, no text is shown as UTF-8
 const char* ParamStr(int i);  // 1-based; "" outside 1..ParamCount
 
 // The exit chain: ExitProc is the procedure that runs at the program's end.

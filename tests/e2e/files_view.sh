@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# pelix on a real file: its first rows on the screen, its name on the status
-# line; ^K Q ends the viewer with exit code 0 and the terminal is given back
-# (cooked mode as before, the normal screen, the shell's text again).
+# pelix on a real file: its first rows on the screen, its name (a DOS alias)
+# on the status line; ^K Q ends the viewer with exit code 0 and the terminal is
+# given back (cooked mode as before, the normal screen, the shell's text again).
 . "$(dirname "$0")/lib.sh"
 
 PELIX_BIN=${PELIX_BIN:-pelix}
@@ -24,7 +24,7 @@ e2e_wait_for "First line of the notes" || e2e_fail "the file's first row is not 
 
 screen=$(e2e_screen)
 row() { sed -n "${1}p" <<<"$screen"; }
-row 2 | grep -qF "MEETINGN.TEX" || e2e_fail "status line without the file's name: '$(row 2)'"
+row 2 | grep -qF "MEETIN~1.TEX" || e2e_fail "status line without the file's name: '$(row 2)'"
 [ "$(row 3)" = "First line of the notes" ] || e2e_fail "row 3: '$(row 3)'"
 # A tab is shown as its control letter.
 [ "$(row 4)" = "second lineIwith a tab" ] || e2e_fail "row 4: '$(row 4)'"

@@ -217,7 +217,7 @@ TEST(Names, ChangeDirCommandOffersTheCurrentDirectoryAndNormalisesTheAnswer) {
     HeadlessType("longsubdirectory\r");
     HeadlessRun([] { ChangeDirCommand(); });
     EXPECT_FALSE(CommandFailed);
-    EXPECT_EQ(CurrentDir(4), "WORK\\LONGSUBD");
+    EXPECT_EQ(CurrentDir(4), "WORK\\LONGSU~1");  // entered by its short form, known by its alias
 }
 
 }  // namespace

@@ -278,15 +278,15 @@ TEST(QueueCommandLine, WithoutAnOpenFileBindingOnlyAnEmptyAnswerIsQueued) {
 
 TEST(QueueCommandLine, ANameThatWouldNotFitWholeIsLeftOut) {
     // Three names of about 110 characters: two fit the 255-byte queue, the
-    // third would be cut, so it is not queued at all.
+    // third would be cut, so it is not queued at all. Names that long are no
+    // DOS names: they come through as typed only from outside every drive.
     ResetMachine();
+    DosInit(HeadlessStartDir().c_str(), HeadlessStartDir().c_str());
     std::vector<std::string> args;
     for (char d : {'a', 'b', 'c'}) {
-        std::string dir = HeadlessStartDir();
         std::string rel;
         for (int i = 0; i < 11; i++) rel += std::string(8, d) + "/";
-        std::filesystem::create_directories(dir + "/" + rel);
-        args.push_back(dir + "/" + rel + "f.txt");
+        args.push_back("/outside/" + rel + "f.txt");
     }
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());

@@ -123,8 +123,13 @@ struct NameCase {
     const char* contents;
 };
 
-TEST_F(DosTree, NamesMatchHostEntriesByShortForm) {
+TEST_F(DosTree, NamesReachTheirHostEntries) {
     static const NameCase cases[] = {
+        {"LONGFI~1.TEX", DosOk, "long"},
+        {"MYFILE~1.TXT", DosOk, "blank"},
+        {"\\SUBDIR~1\\INNER.TXT", DosOk, "inner"},
+        {"B~1.TXT", DosOk, "lower"},
+        // Read through the one entry that shortens alike.
         {"LONGFILE.TEX", DosOk, "long"},
         {"longfilename.text", DosOk, "long"},
         {"D:\\MYFILE.TXT", DosOk, "blank"},
@@ -169,7 +174,8 @@ TEST_F(DosTree, ReservedNamesAreDevicesInAnyExistingDirectory) {
     };
     static const DeviceCase cases[] = {
         {"NUL", DosOk, true},
-        {"con.txt", DosOk, true},  // the host file is hidden
+        {"SUB\\con.txt", DosOk, true},
+        {"CON.TX", DosOk, true},
         {"\\SUBDIR\\nul.x", DosOk, true},
         {"SUB\\LPT1.DOC", DosOk, false},
         {"prn", DosOk, false},
@@ -206,7 +212,20 @@ TEST_F(DosTree, ReservedNamesAreDevicesInAnyExistingDirectory) {
         }
         EXPECT_EQ(DosClose(h), DosOk);
     }
-    EXPECT_EQ(ReadHostFile(Start + "/con.txt"), "not a device");
+    // Where a host file bears the name, it is that file, for reading and writing.
+    uint8_t err;
+    EXPECT_EQ(OpenAndRead("CON.TXT", &err), "not a device");
+    EXPECT_EQ(err, DosOk);
+    uint16_t h = 0, info = 0, n = 0;
+    ASSERT_EQ(DosCreate("con.txt", &h), DosOk);
+    EXPECT_EQ(DosDeviceInfo(h, &info), DosOk);
+    EXPECT_EQ(info & 0x80, 0);
+    EXPECT_EQ(DosWrite(h, "file", 4, &n), DosOk);
+    EXPECT_EQ(DosClose(h), DosOk);
+    EXPECT_EQ(ReadHostFile(Start + "/con.txt"), "file");
+    EXPECT_EQ(DosDelete("CON.TXT"), DosOk);
+    EXPECT_FALSE(fs::exists(Start + "/con.txt"));
+    EXPECT_EQ(DosDelete("CON.TXT"), DosAccessDenied);  // now the device again
     EXPECT_EQ(DosOpenHandles(), 0);
 }
 
@@ -288,26 +307,30 @@ TEST_F(DosTree, HostDevicesFifosAndSocketsNeverBlock) {
     EXPECT_EQ(DosClose(h), DosOk);
 }
 
-TEST_F(DosTree, CreateMakesLowerCaseNamesAndTruncatesTheMatch) {
+TEST_F(DosTree, CreateTruncatesOnlyTheFileANameDenotes) {
     struct CreateCase {
         const char* name;
         uint8_t error;
         const char* hostFile;  // where the bytes must land ("" = nowhere)
+        bool made;             // a new entry in the start directory
     };
     static const CreateCase cases[] = {
-        {"NEW.TXT", DosOk, "new.txt"},
-        {"D:\\Longer Name.Text", DosOk, "longerna.tex"},
-        {"NOEXT.", DosOk, "noext"},
-        {"LONGFILE.TEX", DosOk, "LongFileName.text"},
-        {"b.txt", DosOk, "B.TXT"},
-        {"SUB\\DEEPER\\X.C", DosOk, "sub/deeper/x.c"},
-        {"NUL", DosOk, ""},
-        {"SUB", DosAccessDenied, ""},
-        {"SUB\\", DosAccessDenied, ""},
-        {".", DosAccessDenied, ""},
-        {"NOPE\\A.TXT", DosPathNotFound, ""},
-        {"*.TXT", DosFileNotFound, ""},
-        {"F:A.TXT", DosInvalidDrive, ""},
+        {"NEW.TXT", DosOk, "new.txt", true},
+        {"D:\\Longer Name.Text", DosOk, "longerna.tex", true},
+        {"NOEXT.", DosOk, "noext", true},
+        // LONGFILE.TEX only shortens alike: a file of its own is made.
+        {"LONGFILE.TEX", DosOk, "longfile.tex", true},
+        {"LONGFI~1.TEX", DosOk, "LongFileName.text", false},
+        {"b.txt", DosOk, "B.TXT", false},
+        {"SUB\\DEEPER\\X.C", DosOk, "sub/deeper/x.c", false},
+        {"NUL", DosOk, "", false},
+        {"SUB", DosAccessDenied, "", false},
+        {"SUB\\", DosAccessDenied, "", false},
+        {".", DosAccessDenied, "", false},
+        {"A+B.TXT", DosAccessDenied, "", false},  // no DOS name would denote it
+        {"NOPE\\A.TXT", DosPathNotFound, "", false},
+        {"*.TXT", DosFileNotFound, "", false},
+        {"F:A.TXT", DosInvalidDrive, "", false},
     };
     for (const CreateCase& c : cases) {
         size_t before = std::distance(fs::directory_iterator(Start), fs::directory_iterator());
@@ -321,10 +344,8 @@ TEST_F(DosTree, CreateMakesLowerCaseNamesAndTruncatesTheMatch) {
         if (*c.hostFile) {
             EXPECT_EQ(ReadHostFile(Start + "/" + c.hostFile), "new") << c.name;
         }
-        bool made = std::string(c.name) == "NEW.TXT" || std::strchr(c.name, ' ') ||
-                    std::string(c.name) == "NOEXT.";
         size_t after = std::distance(fs::directory_iterator(Start), fs::directory_iterator());
-        EXPECT_EQ(after, before + (made ? 1 : 0)) << "name " << c.name;
+        EXPECT_EQ(after, before + (c.made ? 1 : 0)) << "name " << c.name;
     }
     EXPECT_EQ(ReadHostFile(Start + "/b.txt"), "lower");
 }
@@ -351,10 +372,15 @@ TEST_F(DosTree, DeleteAndRename) {
     EXPECT_EQ(DosRename("MISSING", "X"), DosFileNotFound);
     EXPECT_EQ(DosRename("b.txt", "NOPE\\X"), DosPathNotFound);
     EXPECT_EQ(DosRename("b.txt", "C:\\OTHER\\B.TXT"), DosNotSameDevice);
-    EXPECT_EQ(DosRename("b.txt", "PRN"), DosAccessDenied);
     EXPECT_EQ(DosRename("NUL", "X"), DosAccessDenied);
     EXPECT_EQ(DosRename("b.txt", "*.X"), DosFileNotFound);
     EXPECT_EQ(ReadHostFile(Start + "/b.txt"), "lower");
+    // A reserved name no host file bears can be renamed onto: it is then that file.
+    EXPECT_EQ(DosRename("b.txt", "PRN.TXT"), DosOk);
+    EXPECT_EQ(ReadHostFile(Start + "/prn.txt"), "lower");
+    uint8_t err;
+    EXPECT_EQ(OpenAndRead("PRN.TXT", &err), "lower");
+    EXPECT_EQ(DosRename("README", "PRN.TXT"), DosFileNotFound);  // deleted above
 }
 
 TEST_F(DosTree, HandlesAccessModesAndLimits) {
@@ -431,7 +457,7 @@ TEST_F(DosTree, EachDriveKeepsItsCurrentDirectory) {
     };
     static const DirCase cases[] = {
         {"\\", DosOk, ""},
-        {"SUBDIR", DosOk, "SUBDIR"},
+        {"SUBDIR", DosOk, "SUBDIR~1"},
         {"..\\SUB\\DEEPER\\", DosOk, "SUB\\DEEPER"},
         {"\\..\\..", DosOk, ""},
         {"NOPE", DosPathNotFound, ""},
@@ -457,18 +483,18 @@ TEST_F(DosTree, EachDriveKeepsItsCurrentDirectory) {
     EXPECT_EQ(DosCreate("NEW", &h), DosPathNotFound);
 }
 
-TEST_F(DosTree, CurrentDirectoryWinsTiesOnItsOwnPath) {
-    // "Start" sorts before "start" and shortens alike.
+TEST_F(DosTree, CurrentDirectoryIsKnownByItsOwnAlias) {
+    // "Start" sorts before "start" and keeps START: the start directory is
+    // START~1, and every name built from the current directory leads back.
     ASSERT_EQ(mkdir((Root + "/Start").c_str(), 0755), 0);
     WriteHostFile(Root + "/Start/readme", "impostor");
     uint8_t err;
-    char dir[65];
-    ASSERT_EQ(DosGetCurrentDir(3, dir), DosOk);
-    EXPECT_EQ(OpenAndRead("C:\\" + std::string(dir) + "\\README", &err), "readme");
+    EXPECT_EQ(CurrentDir(3), "START~1");
+    EXPECT_EQ(OpenAndRead("C:\\START~1\\README", &err), "readme");
     EXPECT_EQ(OpenAndRead("C:README", &err), "readme");
-    // Off the current path, byte order decides again.
-    ASSERT_EQ(DosChangeDir("C:\\OTHER"), DosOk);
     EXPECT_EQ(OpenAndRead("C:\\START\\README", &err), "impostor");
+    ASSERT_EQ(DosChangeDir("C:\\OTHER"), DosOk);
+    EXPECT_EQ(OpenAndRead("C:..\\START~1\\README", &err), "readme");
     uint16_t h;
     EXPECT_EQ(DosOpen("", DosReadOnly, &h), DosPathNotFound);
 }
@@ -505,8 +531,9 @@ TEST_F(DosTree, HostPathsBecomeDosNames) {
         const char* dos;
     };
     const PathCase cases[] = {
-        {Start + "/Sub Dir/inner.txt", "D:\\SUBDIR\\INNER.TXT"},
-        {Start + "/LongFileName.text", "D:\\LONGFILE.TEX"},
+        {Start + "/Sub Dir/inner.txt", "D:\\SUBDIR~1\\INNER.TXT"},
+        {Start + "/LongFileName.text", "D:\\LONGFI~1.TEX"},
+        {Start + "/b.txt", "D:\\B~1.TXT"},
         {Start, "D:\\"},
         {Start + "/", "D:\\"},
         {Start + "/sub/../readme", "D:\\README"},
@@ -516,20 +543,18 @@ TEST_F(DosTree, HostPathsBecomeDosNames) {
         {Start + "-sibling/x", "C:\\START-SI\\X"},
         {Root + "/other/o.txt", "C:\\OTHER\\O.TXT"},
         {Root, "C:\\"},
-        {Start + "/back\\slash", ""},  // no DOS name can say it
+        {Start + "/back\\slash", ""},  // missing, and no short form can say it
         {"/etc/passwd", ""},           // outside every drive
     };
     for (const PathCase& c : cases)
         EXPECT_EQ(DosNameOfHostPath(c.host.c_str()), c.dos) << "host " << c.host;
 
-    // Every host file is reached again by its DOS name, except where a name
-    // that sorts first shortens alike.
+    // Every host entry is reached again by its DOS name.
+    WriteHostFile(Start + "/back\\slash", "x");
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(Start)) {
         std::string p = e.path().string();
-        if (p == Start + "/b.txt") continue;
         std::string dos = DosNameOfHostPath(p.c_str());
-        std::string expect = p.find("/con.txt") != std::string::npos ? Start + "/con.txt" : p;
-        EXPECT_EQ(DosHostPathOf(dos.c_str()), expect) << "host " << p << " dos " << dos;
+        EXPECT_EQ(DosHostPathOf(dos.c_str()), p) << "host " << p << " dos " << dos;
     }
     EXPECT_EQ(DosHostPathOf("B.TXT"), Start + "/B.TXT");
     EXPECT_EQ(DosHostPathOf("NEW.TXT"), Start + "/new.txt");

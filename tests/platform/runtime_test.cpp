@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -182,6 +183,47 @@ TEST(Params, FirstDoubleDashIsDroppedAndNamesAreConverted) {
     EXPECT_STREQ(ParamStr(-1), "");
     RuntimeReset();
     EXPECT_EQ(ParamCount(), 0);
+}
+
+// Each argument names that very file; one that no DOS name can reach is
+// refused whole, never cut or taken for another file.
+TEST(Params, ArgumentsWithoutADosNameThatReachesThemAreRefused) {
+    HeadlessReset();
+    const std::string dir = HeadlessStartDir();
+    std::ofstream(dir + "/logfile-2024.txt") << "2024";
+    std::ofstream(dir + "/logfile-2025.txt") << "2025";
+    std::ofstream(dir + "/longfilename.text") << "long";
+    std::string deep = dir;
+    for (int i = 0; i < 7; i++) deep += "/level" + std::to_string(i) + "dir";
+    std::filesystem::create_directories(deep);
+    std::ofstream(deep + "/file.txt") << "deep";
+    struct ParamCase {
+        std::string host;
+        const char* dos;      // "" = refused
+        const char* refusal;  // what the message says
+    };
+    const ParamCase cases[] = {
+        {dir + "/logfile-2025.txt", "D:\\LOGFIL~2.TXT", ""},
+        {dir + "/logfile-2099.txt", "D:\\LOGFILE-.TXT", ""},  // names nothing yet
+        {dir + "/longfilename.text", "D:\\LONGFI~1.TEX", ""},
+        {dir + "/longfilename.texts", "", "would name another one"},
+        {deep + "/file.txt", "", "longer than 64 characters"},
+        {deep + "/new.txt", "", "longer than 64 characters"},
+    };
+    for (const ParamCase& c : cases) {
+        const char* argv[] = {"--", c.host.c_str()};
+        std::string refusal;
+        bool ok = RuntimeSetParams(2, argv, &refusal);
+        EXPECT_EQ(ok, *c.dos != 0) << c.host;
+        if (ok) {
+            ASSERT_EQ(ParamCount(), 1) << c.host;
+            EXPECT_STREQ(ParamStr(1), c.dos) << c.host;
+        } else {
+            EXPECT_EQ(ParamCount(), 0) << c.host;
+            EXPECT_EQ(refusal.rfind(c.host + ": ", 0), 0u) << refusal;
+            EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+        }
+    }
 }
 
 // ---- block file I/O ---------------------------------------------------------------
