@@ -202,7 +202,7 @@ static inline void CopyPiece(uint8_t* dst, const uint8_t* src, int n) {
 // error or when line memory runs short.
 static void ReadLines(FileRec& f) {
     int kept = 0;
-    bool exhausted = false;
+    bool exhausted = false, first = true;
     for (;;) {
         PollKeyboard();
         if (CommandAborted) return;
@@ -220,6 +220,8 @@ static void ReadLines(FileRec& f) {
             }
         }
         if (n <= 0) return;
+        if (first) CurrentWindow->Utf8Text = IsUtf8Text(&IoBuffer[1], n, n == IoBufferSize);
+        first = false;
         kept = 0;
         int i = 1;
         while (i <= n) {

@@ -371,11 +371,20 @@ static void PushKey(uint8_t b) {
     KeyCount++;
 }
 
+// Whether the cursor stands on a row of UTF-8 text (a prompt of a UTF-8 text
+// included): characters typed there come as their UTF-8 bytes.
+static bool CursorOnUtf8Row() {
+    uint8_t row, col;
+    BiosGetCursorPosition(&row, &col);
+    return row < VideoRows && VideoRowTexts()[row].Kind != RowPlain;
+}
+
 // Decode the bytes read so far into keys, as far as the key buffer has room.
 static void DecodeInput(bool final) {
     Incomplete = false;
-    while (InLen > 0 && KeyCount <= int(sizeof Keys) - 2) {
-        uint8_t out[2];
+    Decoder.Utf8Chars = Decoder.Utf8 && CursorOnUtf8Row();
+    while (InLen > 0 && KeyCount <= int(sizeof Keys) - 4) {
+        uint8_t out[4];
         int outLen = 0;
         int used = KeyDecode(Decoder, InBuf, InLen, final, out, &outLen);
         if (used == 0) {
