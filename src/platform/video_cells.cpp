@@ -145,11 +145,13 @@ namespace {
 const char Placeholder[] = "\xEF\xBF\xBD";
 
 // Characters that take no cell and are never sent: zero-width spaces and
-// joiners, direction marks and overrides, the byte order mark. Sent, they
-// could make the terminal join or reorder cells.
+// joiners, direction marks, embeddings and isolates, the byte order mark,
+// annotation and tag characters. Sent, they could make the terminal join,
+// hide or reorder cells.
 bool Invisible(uint32_t cp) {
     return (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) ||
-           (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF;
+           (cp >= 0x2060 && cp <= 0x206F) || cp == 0x061C || cp == 0x180E || cp == 0xFEFF ||
+           (cp >= 0xFFF9 && cp <= 0xFFFB) || (cp >= 0xE0000 && cp <= 0xE007F);
 }
 
 bool IsContinuation(uint8_t b) {

@@ -13,6 +13,8 @@
 #include <random>
 #include <string>
 
+#include "platform/video_internal.h"
+
 namespace {
 
 std::string Printable(const std::string& s) {
@@ -141,8 +143,9 @@ TEST(TerminalScreen, CursorShapesMapToStyles) {
 
 // Just enough of a terminal to play the updates on: cursor addressing, clear,
 // SGR, cursor visibility and style, printing with the pending wrap of the last
-// column, characters as wide as wcwidth says (a combining mark joins the cell
-// before it; overwriting half of a wide character blanks the other half).
+// column, characters as wide as wcwidth says (a combining mark joins the
+// character before it; overwriting half of a wide character blanks the other
+// half).
 // Anything else it is sent is a failure.
 struct MiniTerminal {
     std::string Cell[VideoRows][VideoCols];  // UTF-8; "" for a wide character's right half
@@ -189,6 +192,7 @@ struct MiniTerminal {
             if (width == 0) {
                 int col = WrapPending ? Col : Col - 1;
                 ASSERT_GE(col, 0) << "a combining mark with nothing before it";
+                if (col > 0 && Cell[Row][col].empty()) col--;  // joins the wide character
                 Cell[Row][col] += bytes;
                 continue;
             }
@@ -369,6 +373,72 @@ TEST(TerminalScreen, TwentyFourRowsShowTheMessageLineOnlyWhenItHoldsSomething) {
             EXPECT_EQ(t.Row, s.wantRow);
             EXPECT_EQ(t.Col, s.wantCol);
         }
+    }
+}
+
+// Rows of UTF-8 text changed at random between updates: characters of every
+// width, combining marks, invisible ones, invalid and cut sequences, control
+// letters and marker digits over sequences, attribute runs, marks set and
+// cleared. After each update the terminal shows exactly the cells the rows
+// make, each in its attribute, with the cursor on the cell of its byte.
+TEST(TerminalScreen, Utf8RowsUpdateToTheirCells) {
+    FrameSetup setup = TestSetup(true, TerminalColours::Sixteen);
+    const std::string pieces[] = {
+        "a",        "b",    " ",    "\xc3\xa9", "\xe2\x80\x94", "\xe4\xb8\xad", "\xf0\x9f\x98\x80",
+        "\xcc\x81", "\x80", "\xff", "\xe2\x80", "\xef\xbb\xbf", "\x09",         "\xe2\x80\x8b"};
+    std::mt19937 rng(11);
+    VideoReset(3);
+    uint8_t* cells = VideoMemory(0xB800);
+    auto makeRow = [&](int r) {
+        std::string line;
+        while (line.size() < 90) line += pieces[rng() % (sizeof pieces / sizeof pieces[0])];
+        int first = int(rng() % 5), len = int(rng() % 90);
+        uint8_t attr = uint8_t(0x10 + rng() % 0x60);
+        for (int c = 0; c < VideoCols; c++) {
+            if (rng() % 16 == 0) attr = uint8_t(0x10 + rng() % 0x60);
+            uint8_t b = first + c < len ? uint8_t(line[size_t(first + c)]) : ' ';
+            uint8_t a = attr;
+            if (b < 0x20) b = uint8_t(b + 0x40), a = 0x1B;                 // a control letter
+            if (rng() % 40 == 0) b = uint8_t('0' + rng() % 10), a = 0x30;  // a marker
+            cells[(r * VideoCols + c) * 2] = b;
+            cells[(r * VideoCols + c) * 2 + 1] = a;
+        }
+        if (rng() % 8 == 0)
+            VideoClearUtf8Row(uint8_t(r));
+        else
+            VideoSetUtf8Row(uint8_t(r), reinterpret_cast<const uint8_t*>(line.data()), len, first);
+    };
+    for (int r = 0; r < VideoRows; r++) makeRow(r);
+    FrameState f;
+    FrameInvalidate(f);
+    MiniTerminal t;
+    for (int round = 0; round < 40; round++) {
+        int changes = round == 0 ? 0 : int(rng() % 6);
+        for (int k = 0; k < changes; k++) makeRow(int(rng() % VideoRows));
+        FrameInput in{VideoDisplayedCells(), false, uint8_t(rng() % 25), uint8_t(rng() % 80),
+                      0x0607};
+        in.Texts = VideoRowTexts();
+        std::string out;
+        FrameUpdate(f, setup, in, out);
+        t.Feed(out);
+        for (int r = 0; r < VideoRows; r++) {
+            TermCell want[VideoCols];
+            uint8_t cellOf[VideoCols];
+            BuildRowCells(in.Cells + r * VideoCols * 2, &in.Texts[r], true, nullptr, want, cellOf);
+            for (int c = 0; c < VideoCols; c++) {
+                ASSERT_EQ(t.Cell[r][c], std::string(want[c].Glyph, want[c].Len))
+                    << "round " << round << " row " << r << " cell " << c;
+                ASSERT_EQ(t.Sgr[r][c], AttrToLook(want[c].Attr, false, setup.Colours).Sgr)
+                    << "round " << round << " row " << r << " cell " << c;
+            }
+            if (r == in.CursorRow) {
+                EXPECT_EQ(t.Row, r);
+                EXPECT_EQ(t.Col, cellOf[in.CursorCol]) << "cursor on byte " << int(in.CursorCol);
+            }
+        }
+        std::string again;
+        FrameUpdate(f, setup, in, again);
+        EXPECT_EQ(Printable(again), "") << "round " << round << ": nothing changed";
     }
 }
 
