@@ -52,7 +52,8 @@ const std::string Utf8Sample =
     "\xe2\x80\x93 d\xc3\xa9j\xc3\xa0 vu\xe2\x80\xa6 \xe4\xb8\xad\xe6\x96\x87 "
     "\xc3\xa5\xc3\xa4\xc3\xb6 "
     "\xc5\x93uvre, \xc3\xa9t\xc3\xa9 \xe2\x86\x92 r\xc3\xa9sum\xc3\xa9 \xc2\xbboui\xc2\xab "
-    "fa\xc3\xa7" "ade. ";
+    "fa\xc3\xa7"
+    "ade. ";
 
 // One full repaint of what the video layer holds.
 size_t PresentAll(FrameState& f, const FrameSetup& setup) {

@@ -160,9 +160,8 @@ TEST_F(Utf8Rows, FindTypedInUtf8FindsItAndCountsBytes) {
     SettleScreen();
     RunKeys(Ctrl('Q') + "f" + "na\xc3\xafve");
     // The prompt row shows the typed characters as characters.
-    std::string prompt;
-    for (const std::string& c : Cells(1)) prompt += c;
-    EXPECT_EQ(prompt, " Search for:  na\xc3\xafve");
+    EXPECT_EQ(HeadlessPresentedText(1).substr(0, 20), " Search for:  na\xc3\xafve");
+    EXPECT_EQ(HeadlessPresentedCursorCol(), 20) << "the cursor after the typed word";
     // (The run ended inside the prompt, which left the command.) Now the whole command.
     RunKeys(Ctrl('Q') + "f" + "na\xc3\xafve" + Keys::Enter + Keys::Enter);
     // Found: the cursor after the string, its columns counting bytes; the
