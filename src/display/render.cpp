@@ -89,6 +89,27 @@ void FillAttrs(int from, int to, uint8_t attr) {
     for (int i = from; i <= to; i++) RowAttrs[i] = attr;
 }
 
+// The window whose text rows include screen row row; nil when none does.
+WindowPtr WindowOfRow(int row) {
+    WindowPtr w = FirstWindow;
+    for (int i = 0; w && i < 8; i++) {
+        if (row >= w->FirstTextRow && row <= w->BottomRow) return w;
+        w = w->Next;
+        if (w == FirstWindow) break;
+    }
+    return WindowPtr();
+}
+
+// Tells the video layer whether row shows a UTF-8 text, and which bytes of
+// line (nil: none) its columns hold from left on.
+void MarkTextRow(LinePtr line, int row, int left) {
+    WindowPtr w = WindowOfRow(row);
+    if (!w || !w->Utf8Text || !line)
+        VideoClearUtf8Row(uint8_t(row - 1));
+    else
+        VideoSetUtf8Row(uint8_t(row - 1), &line->Text[1], LineLength(line), left - 1);
+}
+
 }  // namespace
 
 // The status line of w on its top row; draws nothing while a key is waiting.
@@ -114,6 +135,7 @@ void DrawStatusLine(WindowPtr w) {
         PutNumber(ByteNoCol, w->BytePos);
     }
     WriteRow(w->TopRow);
+    VideoClearUtf8Row(uint8_t(w->TopRow - 1));
 }
 
 // The part of name after its last ':' or '\'; the last character is not tested.
@@ -130,7 +152,8 @@ NameStr BareFileName(const NameStr& name) {
 }
 
 // One text row: the line's columns from left on, the block in BlockAttr, then
-// the marker digits in StatusAttr. A nil line is a blank row.
+// the marker digits in StatusAttr. A nil line is a blank row. The row of a
+// UTF-8 text is marked so for the video layer.
 void DrawTextRow(LinePtr line, int row, int left) {
     const int width = ScreenWidth;
     std::memset(RowChars, BlankChar, size_t(width));
@@ -175,6 +198,7 @@ void DrawTextRow(LinePtr line, int row, int left) {
         }
     }
     WriteTextRow(row);
+    MarkTextRow(line, row, left);
 }
 
 // w's text rows, those below the cursor row first; gives way to a waiting key

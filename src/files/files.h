@@ -58,6 +58,12 @@ bool ShareOpenText(const NameStr& name);
 void ReadFileIntoText(const NameStr& name);
 bool StoreLoadedLine(int count);
 
+// ---- UTF-8 texts (utf8_text.cpp) ---------------------------------------------------------
+// Whether the first block p[0..n) of a file makes it a UTF-8 text: valid UTF-8
+// with at least one multi-byte sequence (cut: the block ends inside the file,
+// so a sequence may be cut there). Always false with --cp437.
+bool IsUtf8Text(const uint8_t* p, int n, bool cut);
+
 // ---- writing and closing (writer.cpp) -------------------------------------------------------
 void WriteTextAsCommand();
 void WriteText(const NameStr& name);

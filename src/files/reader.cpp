@@ -249,11 +249,14 @@ static int FindUnixLineEnd(int i, int last, int n) {
 }
 
 // The style goes to every window on the current window's text.
-static void SetTextStyle(bool unixText) {
+static void SetTextStyle(bool unixText, bool utf8Text) {
     int16_t id = CurrentWindow->TextId;
     WindowPtr v = CurrentWindow;
     do {
-        if (v->TextId == id) v->UnixText = unixText;
+        if (v->TextId == id) {
+            v->UnixText = unixText;
+            v->Utf8Text = utf8Text;
+        }
         v = v->Next;
     } while (v && v != CurrentWindow);
 }
@@ -296,11 +299,7 @@ static void ReadLines(FileRec& f) {
             // Input cut short by the abort key is kept: its lines are stored
             // before the loop stops.
             if (CommandAborted) exhausted = true;
-            if (first) {
-                first = false;
-                unixText = IsUnixBlock(got);
-                SetTextStyle(unixText);
-            }
+            if (first) unixText = IsUnixBlock(got);
             if (got > 0 && !unixText) {
                 const void* z = std::memchr(&IoBuffer[kept + 1], CtrlZ, size_t(got));
                 if (z) {
@@ -308,6 +307,11 @@ static void ReadLines(FileRec& f) {
                     exhausted = true;
                 }
             }
+        }
+        if (first) {
+            // The first block (up to a ^Z that ends it) decides both styles.
+            first = false;
+            SetTextStyle(unixText, n > 0 && IsUtf8Text(&IoBuffer[1], n, n == IoBufferSize));
         }
         if (n <= 0) return;
         kept = 0;

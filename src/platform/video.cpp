@@ -23,6 +23,7 @@ static uint8_t KeyboardFlags;
 static std::vector<uint8_t> StatusScript;
 static size_t StatusPos;
 static uint64_t StatusReads;
+static VideoRowText RowTexts[VideoRows];
 
 // Without a script the status port runs through display time, a horizontal
 // retrace, display time again and a vertical retrace, so that every retrace
@@ -55,7 +56,7 @@ void BiosSetVideoMode(uint8_t mode) {
     Mode = mode;
     FillBlank(ModeSegment(), 0x07);
     CursorRow = CursorCol = 0;
-    VideoChangeCount++;
+    VideoClearUtf8Rows();
 }
 
 uint16_t BiosEgaInformation(uint16_t cx) {
@@ -108,6 +109,17 @@ static void Scroll(bool up, uint8_t lines, uint8_t top, uint8_t left, uint8_t bo
             p[i + 1] = attr;
         }
     }
+    // Whole rows take their marks along; rows cut by the rectangle lose theirs.
+    if (left == 0 && right == VideoCols - 1) {
+        if (up) {
+            for (int r = top; r + n <= bottom; r++) RowTexts[r] = RowTexts[r + n];
+        } else {
+            for (int r = bottom; r - n >= top; r--) RowTexts[r] = RowTexts[r - n];
+        }
+        for (int r = firstFree; r < firstFree + n; r++) RowTexts[r].Kind = RowPlain;
+    } else {
+        for (int r = top; r <= bottom; r++) RowTexts[r].Kind = RowPlain;
+    }
     VideoChangeCount++;
 }
 
@@ -152,7 +164,7 @@ void VideoReset(uint8_t mode) {
     StatusScript.clear();
     StatusPos = 0;
     StatusReads = 0;
-    VideoChangeCount++;
+    VideoClearUtf8Rows();
 }
 
 void VideoSetEga(bool present) {
@@ -178,4 +190,41 @@ uint16_t VideoDisplayedSegment() {
 
 const uint8_t* VideoDisplayedCells() {
     return ModeSegment();
+}
+
+void VideoSetUtf8Row(uint8_t row, const uint8_t* line, int len, int first) {
+    if (row >= VideoRows) return;
+    VideoRowText& t = RowTexts[row];
+    t.Kind = RowText;
+    t.Before = t.Shown = t.After = 0;
+    if (line && first >= 0 && first < len) {
+        int from = first >= 3 ? first - 3 : 0;
+        int to = first + VideoCols + 3 < len ? first + VideoCols + 3 : len;
+        std::memcpy(t.Bytes, line + from, size_t(to - from));
+        t.Before = uint8_t(first - from);
+        t.Shown = uint8_t(to - first < VideoCols ? to - first : VideoCols);
+        t.After = uint8_t(to - first - t.Shown);
+    }
+    VideoChangeCount++;
+}
+
+void VideoSetUtf8OwnRow(uint8_t row) {
+    if (row >= VideoRows) return;
+    RowTexts[row].Kind = RowOwn;
+    VideoChangeCount++;
+}
+
+void VideoClearUtf8Row(uint8_t row) {
+    if (row >= VideoRows) return;
+    RowTexts[row].Kind = RowPlain;
+    VideoChangeCount++;
+}
+
+const VideoRowText* VideoRowTexts() {
+    return RowTexts;
+}
+
+void VideoClearUtf8Rows() {
+    for (VideoRowText& t : RowTexts) t.Kind = RowPlain;
+    VideoChangeCount++;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/video_cells.h"
+
 // Whether BiosEgaInformation answers as an EGA-class BIOS. VideoReset makes it true.
 void VideoSetEga(bool present);
 bool VideoEgaPresent();
@@ -19,3 +21,7 @@ uint64_t VideoStatusPortReads();
 uint16_t VideoDisplayedSegment();
 // Its 4000 bytes, for presenting; reading through this does not count as a change.
 const uint8_t* VideoDisplayedCells();
+
+// The marks of the rows of UTF-8 text: VideoRows entries.
+const VideoRowText* VideoRowTexts();
+void VideoClearUtf8Rows();  // every row plain (the screen was cleared)

@@ -8,6 +8,7 @@
 #include "input/input.h"
 #include "platform/console.h"
 #include "platform/runtime.h"
+#include "platform/video.h"
 #include "text/text_store.h"
 #include "ui/ui.h"
 
@@ -228,6 +229,12 @@ void EditField(int col, int row, int width, int maxlen, bool visible, String& te
     f.Text.Clear();
     String initial;
     initial.Set(text);
+    // In a UTF-8 text the answer is typed and shown as UTF-8 too. The mark
+    // stays after the edit, which leaves the row's text in place.
+    if (visible && CurrentWindow && CurrentWindow->Utf8Text)
+        VideoSetUtf8OwnRow(uint8_t(row - 1));
+    else if (visible)
+        VideoClearUtf8Row(uint8_t(row - 1));
     LoadText(f, initial);
 
     bool first = true;

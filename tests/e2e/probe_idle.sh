@@ -35,7 +35,7 @@ e2e_keys -H 1b 5b 31 3b   # the start of a sequence that never ends
 check_idle "waiting after an unfinished sequence"
 e2e_screen | grep -qE "^COUNT: 1 *$" || e2e_fail "the unfinished sequence was not dropped"
 e2e_tmux resize-window -t e2e -x 70 -y 20
-e2e_wait_for "PELIX needs an 80 x 25 terminal" || e2e_fail "no notice"
+e2e_wait_for "PELIX needs 80 x 24 or more." || e2e_fail "no notice"
 check_idle "waiting in a small terminal"
 e2e_keys q q
 deadline=$((SECONDS + 5))

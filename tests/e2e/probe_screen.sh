@@ -2,7 +2,7 @@
 # The terminal shows the text-mode screen: CP437 glyphs for every byte, CGA
 # colours as ANSI colours (bold for bright ones on 8-colour terminals), the
 # monochrome attributes on a terminal without colours, the alternate screen,
-# and a notice instead of the screen while the terminal is smaller than 80 x 25.
+# and a notice instead of the screen while the terminal is smaller than 80 x 24.
 . "$(dirname "$0")/lib.sh"
 [ -x "$E2E_PROBE" ] || { echo "no probe at $E2E_PROBE"; exit 1; }
 
@@ -55,13 +55,14 @@ e2e_screen | grep -q "^MODE: 3" || e2e_fail "a colour terminal is not in mode 3"
 
 # A terminal too small for the screen says so, and is repainted when it grows.
 e2e_tmux resize-window -t e2e -x 60 -y 20
-e2e_wait_for "PELIX needs an 80 x 25 terminal" || e2e_fail "no notice at 60 x 20"
+e2e_wait_for "PELIX needs 80 x 24 or more." || e2e_fail "no notice at 60 x 20"
+e2e_wait_for "This terminal is 60 x 20." || e2e_fail "the notice does not say the size"
 e2e_screen | grep -q "☺☻♥" && e2e_fail "the screen is drawn into a small terminal"
 e2e_tmux resize-window -t e2e -x 20 -y 5
-e2e_wait_for "PELIX needs an 80 x" || e2e_fail "no notice at 20 x 5"
+e2e_wait_for "PELIX needs 80 x" || e2e_fail "no notice at 20 x 5"
 e2e_tmux resize-window -t e2e -x 80 -y 25
 e2e_wait_for "00:  ☺☻♥" || e2e_fail "not repainted at 80 x 25"
-e2e_screen | grep -q "needs an 80" && e2e_fail "the notice stayed"
+e2e_screen | grep -q "PELIX needs 80" && e2e_fail "the notice stayed"
 e2e_keys q q
 e2e_wait_dead || e2e_fail "q q did not end the probe"
 [ "$(e2e_tmux display -p -t e2e '#{alternate_on}')" = 0 ] || e2e_fail "the alternate screen stayed"

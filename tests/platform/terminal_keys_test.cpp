@@ -27,7 +27,7 @@ std::string DecodeAll(const KeyDecoderSetup& setup, const std::string& bytes) {
     std::string in = bytes, keys;
     bool final = false;
     while (!in.empty()) {
-        uint8_t out[2];
+        uint8_t out[4];
         int outLen = 0;
         int used = KeyDecode(setup, reinterpret_cast<const uint8_t*>(in.data()), int(in.size()),
                              final, out, &outLen);
@@ -48,7 +48,7 @@ std::string DecodeByteByByte(const KeyDecoderSetup& setup, const std::string& by
     std::string pending, keys;
     auto run = [&](bool final) {
         while (!pending.empty()) {
-            uint8_t out[2];
+            uint8_t out[4];
             int outLen = 0;
             int used = KeyDecode(setup, reinterpret_cast<const uint8_t*>(pending.data()),
                                  int(pending.size()), final, out, &outLen);
@@ -236,7 +236,7 @@ TEST(TerminalKeys, UnfinishedSequencesWaitUntilTheWaitRunsOut) {
     KeyDecoderSetup setup = XtermSetup();
     const char* const waiting[] = {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\x1b[[", "\xe2\x94"};
     for (const char* w : waiting) {
-        uint8_t out[2] = {0xEE, 0xEE};
+        uint8_t out[4] = {0xEE, 0xEE};
         int outLen = -1;
         int n = int(std::strlen(w));
         EXPECT_EQ(KeyDecode(setup, reinterpret_cast<const uint8_t*>(w), n, false, out, &outLen), 0)
@@ -249,7 +249,7 @@ TEST(TerminalKeys, UnfinishedSequencesWaitUntilTheWaitRunsOut) {
 
 TEST(TerminalKeys, OverlongSequencesAreDroppedWithoutWaiting) {
     std::string garbage = "\x1b[" + std::string(40, '1');
-    uint8_t out[2];
+    uint8_t out[4];
     int outLen = -1;
     EXPECT_EQ(KeyDecode(XtermSetup(), reinterpret_cast<const uint8_t*>(garbage.data()),
                         int(garbage.size()), false, out, &outLen),
@@ -271,6 +271,31 @@ TEST(TerminalKeys, TerminalStringsComeFirst) {
     EXPECT_EQ(Hex(DecodeByteByByte(setup, "\x1bOZz")), Hex(Ext(0x52)));
     EXPECT_EQ(Hex(DecodeAll(setup, "\x08")), Hex("\x08"));
     EXPECT_EQ(Hex(DecodeAll(KeyDecoderSetup{}, "\x1b[M")), "") << "without the entry";
+}
+
+// Where the cursor stands in a UTF-8 text, characters come as their UTF-8
+// bytes, whether or not CP437 has a glyph for them; C1 controls never do.
+TEST(TerminalKeys, CharactersComeAsUtf8BytesInUtf8Texts) {
+    const DecodeCase cases[] = {
+        {"e acute", "\xc3\xa9", "\xc3\xa9"},
+        {"em dash", "\xe2\x80\x94", "\xe2\x80\x94"},
+        {"euro sign, no CP437 glyph", "\xe2\x82\xac", "\xe2\x82\xac"},
+        {"wide character", "\xe4\xb8\xad", "\xe4\xb8\xad"},
+        {"four bytes", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+        {"between ASCII", "na\xc3\xafve", "na\xc3\xafve"},
+        {"C1 control", "\xc2\x85x", "x"},
+        {"overlong form", "\xe0\x80\xafx", "x"},
+        {"surrogate", "\xed\xa0\x80x", "x"},
+        {"past U+10FFFF", "\xf4\x90\x80\x80x", "x"},
+        {"unfinished at the end", "\xc3", ""},
+        {"Alt and a character", "\x1b\xc3\xa9", ""},
+    };
+    KeyDecoderSetup setup = XtermSetup();
+    setup.Utf8Chars = true;
+    for (const DecodeCase& c : cases) {
+        EXPECT_EQ(Hex(DecodeAll(setup, c.In)), Hex(c.Out)) << c.Name;
+        EXPECT_EQ(Hex(DecodeByteByByte(setup, c.In)), Hex(c.Out)) << c.Name << ", byte by byte";
+    }
 }
 
 TEST(TerminalKeys, BytesAbove0x7FPassOutsideUtf8) {

@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <clocale>
 #include <cstring>
+#include <cwchar>
 #include <random>
 #include <string>
+
+#include "platform/video_internal.h"
 
 namespace {
 
@@ -22,9 +26,13 @@ std::string Printable(const std::string& s) {
 // Decode one UTF-8 character at s[i]; advances i. 0xFFFFFFFF when invalid.
 uint32_t NextCodePoint(const std::string& s, size_t& i) {
     unsigned char b = s[i++];
-    int more = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : -1;
+    int more = b < 0x80             ? 0
+               : (b & 0xE0) == 0xC0 ? 1
+               : (b & 0xF0) == 0xE0 ? 2
+               : (b & 0xF8) == 0xF0 ? 3
+                                    : -1;
     if (more < 0) return 0xFFFFFFFF;
-    uint32_t cp = more == 0 ? b : more == 1 ? (b & 0x1F) : (b & 0x0F);
+    uint32_t cp = more == 0 ? b : more == 1 ? (b & 0x1F) : more == 2 ? (b & 0x0F) : (b & 0x07);
     for (int k = 0; k < more; k++) {
         if (i >= s.size() || (s[i] & 0xC0) != 0x80) return 0xFFFFFFFF;
         cp = (cp << 6) | (s[i++] & 0x3F);
@@ -135,18 +143,31 @@ TEST(TerminalScreen, CursorShapesMapToStyles) {
 
 // Just enough of a terminal to play the updates on: cursor addressing, clear,
 // SGR, cursor visibility and style, printing with the pending wrap of the last
-// column. Anything else it is sent is a failure.
+// column, characters as wide as wcwidth says (a combining mark joins the
+// character before it; overwriting half of a wide character blanks the other
+// half).
+// Anything else it is sent is a failure.
 struct MiniTerminal {
-    uint32_t Cell[VideoRows][VideoCols];
+    std::string Cell[VideoRows][VideoCols];  // UTF-8; "" for a wide character's right half
     std::string Sgr[VideoRows][VideoCols];
     int Row = 0, Col = 0;
     bool WrapPending = false, Visible = true;
     std::string CurrentSgr = "\x1b[0m", Style;
 
-    MiniTerminal() { Clear(); }
+    MiniTerminal() {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+        Clear();
+    }
     void Clear() {
         for (int r = 0; r < VideoRows; r++)
-            for (int c = 0; c < VideoCols; c++) Cell[r][c] = 0, Sgr[r][c].clear();
+            for (int c = 0; c < VideoCols; c++) Cell[r][c] = " ", Sgr[r][c].clear();
+    }
+    // Column col of the current row gets a new character: a wide character
+    // it was part of loses its other half.
+    void Overwrite(int col) {
+        std::string* row = Cell[Row];
+        if (row[col].empty() && col > 0) row[col - 1] = " ";
+        if (col + 1 < VideoCols && row[col + 1].empty()) row[col + 1] = " ";
     }
     void Feed(const std::string& s) {
         for (size_t i = 0; i < s.size();) {
@@ -160,18 +181,33 @@ struct MiniTerminal {
                 i = j + 1;
                 continue;
             }
+            size_t start = i;
             uint32_t cp = NextCodePoint(s, i);
             ASSERT_NE(cp, 0xFFFFFFFF) << "invalid UTF-8";
             ASSERT_FALSE(cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0))
                 << "control character 0x" << std::hex << cp << " reached the terminal";
+            std::string bytes = s.substr(start, i - start);
+            int width = wcwidth(wchar_t(cp));
+            ASSERT_GE(width, 0) << "unprintable character 0x" << std::hex << cp;
+            if (width == 0) {
+                int col = WrapPending ? Col : Col - 1;
+                ASSERT_GE(col, 0) << "a combining mark with nothing before it";
+                if (col > 0 && Cell[Row][col].empty()) col--;  // joins the wide character
+                Cell[Row][col] += bytes;
+                continue;
+            }
             if (WrapPending) Row++, Col = 0, WrapPending = false;
             ASSERT_LT(Row, VideoRows) << "the terminal would scroll";
-            Cell[Row][Col] = cp;
+            ASSERT_LE(Col + width, VideoCols) << "a wide character past the last column";
+            Overwrite(Col);
+            if (width == 2) Overwrite(Col + 1);
+            Cell[Row][Col] = bytes;
             Sgr[Row][Col] = CurrentSgr;
-            if (Col == VideoCols - 1)
+            if (width == 2) Cell[Row][Col + 1].clear(), Sgr[Row][Col + 1] = CurrentSgr;
+            if (Col + width == VideoCols)
                 WrapPending = true;
             else
-                Col++;
+                Col += width;
         }
     }
     void Control(const std::string& seq) {
@@ -209,17 +245,20 @@ FrameSetup TestSetup(bool utf8, TerminalColours colours) {
     return s;
 }
 
-void ExpectShows(const MiniTerminal& t, const FrameSetup& setup, const FrameInput& in) {
+// Terminal row r shows screen row from (every row: r shows r).
+void ExpectShows(const MiniTerminal& t, const FrameSetup& setup, const FrameInput& in,
+                 int only = -1, int from = -1) {
     for (int r = 0; r < VideoRows; r++) {
+        if (only >= 0 && r != only) continue;
+        int sr = from >= 0 ? from : r;
         for (int c = 0; c < VideoCols; c++) {
-            uint8_t ch = in.Cells[(r * VideoCols + c) * 2],
-                    attr = in.Cells[(r * VideoCols + c) * 2 + 1];
+            uint8_t ch = in.Cells[(sr * VideoCols + c) * 2],
+                    attr = in.Cells[(sr * VideoCols + c) * 2 + 1];
             AttrLook look = AttrToLook(attr, in.Mono, setup.Colours);
             char glyph[4];
             int len = Cp437Glyph(look.Hidden ? uint8_t(' ') : ch, setup.Utf8, glyph);
-            size_t i = 0;
-            uint32_t want = NextCodePoint(std::string(glyph, size_t(len)), i);
-            ASSERT_EQ(t.Cell[r][c], want) << "row " << r << " col " << c << " char " << int(ch);
+            ASSERT_EQ(t.Cell[r][c], std::string(glyph, size_t(len)))
+                << "row " << r << " col " << c << " char " << int(ch);
             ASSERT_EQ(Printable(t.Sgr[r][c]), Printable(look.Sgr)) << "row " << r << " col " << c;
         }
     }
@@ -288,6 +327,119 @@ TEST(TerminalScreen, OnlyChangedCellsAreSent) {
     out.clear();
     FrameUpdate(f, setup, in, out);
     EXPECT_EQ(Printable(out), Printable("\x1b[4;1H"));
+}
+
+TEST(TerminalScreen, TwentyFourRowsShowTheMessageLineOnlyWhenItHoldsSomething) {
+    FrameSetup setup = TestSetup(true, TerminalColours::Sixteen);
+    uint8_t cells[VideoBytes];
+    auto put = [&](int row, const std::string& text) {
+        for (int c = 0; c < VideoCols; c++) {
+            cells[(row * VideoCols + c) * 2] = c < int(text.size()) ? uint8_t(text[c]) : ' ';
+            cells[(row * VideoCols + c) * 2 + 1] = uint8_t(0x10 + row % 7);
+        }
+    };
+    put(0, "");
+    put(1, " //PELIX// Reading NOTES.TXT");
+    for (int r = 2; r < VideoRows; r++) put(r, "text row " + std::to_string(r + 1));
+    FrameState f;
+    FrameInvalidate(f);
+    MiniTerminal t;
+    struct Step {
+        const char* message;  // row 1's text
+        uint8_t cursorRow, cursorCol;
+        int wantRow, wantCol;  // the terminal cursor; -1: hidden
+        int topShows;          // the screen row on the terminal's first row
+    };
+    const Step steps[] = {
+        {"", 4, 3, 3, 3, 1},                       // a text row, one row up
+        {" Search for: ", 0, 13, 0, 13, 0},        // a prompt: on the first row
+        {" Search for: needle", 0, 19, 0, 19, 0},  // typing in it
+        {" Disk full ", 1, 0, -1, -1, 0},          // the status line's row is covered
+        {"", 24, 79, 23, 79, 1},                   // the message gone: the status line back
+        {"", 0, 0, -1, -1, 1},                     // a cursor on the blank message line
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string("message '") + s.message + "'");
+        put(0, s.message);
+        FrameInput in{cells, false, s.cursorRow, s.cursorCol, 0x0607};
+        in.Rows = 24;
+        std::string out;
+        FrameUpdate(f, setup, in, out);
+        t.Feed(out);
+        ExpectShows(t, setup, in, 0, s.topShows);
+        for (int r = 1; r < 24; r++) ExpectShows(t, setup, in, r, r + 1);
+        EXPECT_EQ(t.Visible, s.wantRow >= 0);
+        if (s.wantRow >= 0) {
+            EXPECT_EQ(t.Row, s.wantRow);
+            EXPECT_EQ(t.Col, s.wantCol);
+        }
+    }
+}
+
+// Rows of UTF-8 text changed at random between updates: characters of every
+// width, combining marks, invisible ones, invalid and cut sequences, control
+// letters and marker digits over sequences, attribute runs, marks set and
+// cleared. After each update the terminal shows exactly the cells the rows
+// make, each in its attribute, with the cursor on the cell of its byte.
+TEST(TerminalScreen, Utf8RowsUpdateToTheirCells) {
+    FrameSetup setup = TestSetup(true, TerminalColours::Sixteen);
+    const std::string pieces[] = {
+        "a",        "b",    " ",    "\xc3\xa9", "\xe2\x80\x94", "\xe4\xb8\xad", "\xf0\x9f\x98\x80",
+        "\xcc\x81", "\x80", "\xff", "\xe2\x80", "\xef\xbb\xbf", "\x09",         "\xe2\x80\x8b"};
+    std::mt19937 rng(11);
+    VideoReset(3);
+    uint8_t* cells = VideoMemory(0xB800);
+    auto makeRow = [&](int r) {
+        std::string line;
+        while (line.size() < 90) line += pieces[rng() % (sizeof pieces / sizeof pieces[0])];
+        int first = int(rng() % 5), len = int(rng() % 90);
+        uint8_t attr = uint8_t(0x10 + rng() % 0x60);
+        for (int c = 0; c < VideoCols; c++) {
+            if (rng() % 16 == 0) attr = uint8_t(0x10 + rng() % 0x60);
+            uint8_t b = first + c < len ? uint8_t(line[size_t(first + c)]) : ' ';
+            uint8_t a = attr;
+            if (b < 0x20) b = uint8_t(b + 0x40), a = 0x1B;                 // a control letter
+            if (rng() % 40 == 0) b = uint8_t('0' + rng() % 10), a = 0x30;  // a marker
+            cells[(r * VideoCols + c) * 2] = b;
+            cells[(r * VideoCols + c) * 2 + 1] = a;
+        }
+        if (rng() % 8 == 0)
+            VideoClearUtf8Row(uint8_t(r));
+        else
+            VideoSetUtf8Row(uint8_t(r), reinterpret_cast<const uint8_t*>(line.data()), len, first);
+    };
+    for (int r = 0; r < VideoRows; r++) makeRow(r);
+    FrameState f;
+    FrameInvalidate(f);
+    MiniTerminal t;
+    for (int round = 0; round < 40; round++) {
+        int changes = round == 0 ? 0 : int(rng() % 6);
+        for (int k = 0; k < changes; k++) makeRow(int(rng() % VideoRows));
+        FrameInput in{VideoDisplayedCells(), false, uint8_t(rng() % 25), uint8_t(rng() % 80),
+                      0x0607};
+        in.Texts = VideoRowTexts();
+        std::string out;
+        FrameUpdate(f, setup, in, out);
+        t.Feed(out);
+        for (int r = 0; r < VideoRows; r++) {
+            TermCell want[VideoCols];
+            uint8_t cellOf[VideoCols];
+            BuildRowCells(in.Cells + r * VideoCols * 2, &in.Texts[r], true, nullptr, want, cellOf);
+            for (int c = 0; c < VideoCols; c++) {
+                ASSERT_EQ(t.Cell[r][c], std::string(want[c].Glyph, want[c].Len))
+                    << "round " << round << " row " << r << " cell " << c;
+                ASSERT_EQ(t.Sgr[r][c], AttrToLook(want[c].Attr, false, setup.Colours).Sgr)
+                    << "round " << round << " row " << r << " cell " << c;
+            }
+            if (r == in.CursorRow) {
+                EXPECT_EQ(t.Row, r);
+                EXPECT_EQ(t.Col, cellOf[in.CursorCol]) << "cursor on byte " << int(in.CursorCol);
+            }
+        }
+        std::string again;
+        FrameUpdate(f, setup, in, again);
+        EXPECT_EQ(Printable(again), "") << "round " << round << ": nothing changed";
+    }
 }
 
 TEST(TerminalScreen, CursorStyleIsLeftAloneUntilTheShapeChanges) {

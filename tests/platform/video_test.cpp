@@ -190,3 +190,62 @@ TEST(Video, ChangesAreCounted) {
 }
 
 }  // namespace
+
+namespace {
+
+// A UTF-8 row keeps the line's bytes it shows and up to three on either side,
+// however the view lies on the line.
+TEST(Video, Utf8RowsKeepTheBytesAroundTheView) {
+    std::string line;
+    for (int i = 0; i < 200; i++) line += char('0' + i % 40);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(line.data());
+    struct Case {
+        int len, first;
+        int before, shown, after;
+    };
+    const Case cases[] = {
+        {200, 0, 0, 80, 3},   {200, 2, 2, 80, 3}, {200, 10, 3, 80, 3}, {200, 118, 3, 80, 2},
+        {200, 150, 3, 50, 0}, {81, 0, 0, 80, 1},  {5, 0, 0, 5, 0},     {5, 5, 0, 0, 0},
+        {5, 90, 0, 0, 0},     {0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        VideoReset(3);
+        VideoSetUtf8Row(4, bytes, c.len, c.first);
+        const VideoRowText& t = VideoRowTexts()[4];
+        std::string where = "len " + std::to_string(c.len) + " first " + std::to_string(c.first);
+        EXPECT_EQ(t.Kind, RowText) << where;
+        EXPECT_EQ(int(t.Before), c.before) << where;
+        EXPECT_EQ(int(t.Shown), c.shown) << where;
+        EXPECT_EQ(int(t.After), c.after) << where;
+        int n = t.Before + t.Shown + t.After;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(t.Bytes), size_t(n)),
+                  line.substr(size_t(c.first - c.before), size_t(n)))
+            << where;
+    }
+}
+
+TEST(Video, ScrollingMovesTheMarksOfWholeRowsOnly) {
+    const uint8_t text[] = "x";
+    auto kinds = [] {
+        std::string s;
+        for (int r = 0; r < VideoRows; r++) s += char('0' + VideoRowTexts()[r].Kind);
+        return s;
+    };
+    VideoReset(3);
+    VideoSetUtf8Row(2, text, 1, 0);
+    VideoSetUtf8OwnRow(0);
+    BiosScrollUp(1, 1, 0, 24, 79, 0x07);
+    EXPECT_EQ(kinds(), "2100000000000000000000000");
+    BiosScrollDown(3, 1, 0, 24, 79, 0x07);
+    EXPECT_EQ(kinds(), "2000100000000000000000000");
+    // A rectangle narrower than the screen leaves its rows plain.
+    BiosScrollUp(1, 3, 0, 10, 40, 0x07);
+    EXPECT_EQ(kinds(), "2000000000000000000000000");
+    VideoClearUtf8Row(0);
+    EXPECT_EQ(kinds(), std::string(25, '0'));
+    VideoSetUtf8Row(7, text, 1, 0);
+    BiosSetVideoMode(3);
+    EXPECT_EQ(kinds(), std::string(25, '0')) << "a mode set clears the screen and the marks";
+}
+
+}  // namespace

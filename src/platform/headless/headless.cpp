@@ -10,6 +10,7 @@
 
 #include <stdlib.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -101,6 +102,8 @@ const uint8_t* Cell(int row, int col) {
 // ---- the machine ------------------------------------------------------------------
 
 void HeadlessReset(const HeadlessOptions& options) {
+    // Character widths as a UTF-8 terminal has them.
+    std::setlocale(LC_CTYPE, "C.UTF-8");
     VideoReset(options.VideoMode);
     VideoSetEga(options.Ega);
     VideoSetStatusScript({0x09});
@@ -199,6 +202,38 @@ std::string HeadlessScreenDump() {
     return out;
 }
 
+// The terminal cells of screen row row (1-based), and where each column's byte shows.
+static bool PresentRow(int row, TermCell cells[VideoCols], uint8_t cellOf[VideoCols]) {
+    if (!Cell(row, 1)) return false;
+    BuildRowCells(Cell(row, 1), &VideoRowTexts()[row - 1], true, nullptr, cells, cellOf);
+    return true;
+}
+
+std::vector<HeadlessCell> HeadlessPresentedRow(int row) {
+    std::vector<HeadlessCell> out;
+    TermCell cells[VideoCols];
+    uint8_t cellOf[VideoCols];
+    if (!PresentRow(row, cells, cellOf)) return out;
+    for (const TermCell& c : cells)
+        out.push_back(HeadlessCell{std::string(c.Glyph, c.Len), c.Attr});
+    return out;
+}
+
+std::string HeadlessPresentedText(int row) {
+    std::string s;
+    for (const HeadlessCell& c : HeadlessPresentedRow(row)) s += c.Glyph;
+    return s;
+}
+
+int HeadlessPresentedCursorCol() {
+    uint8_t row, col;
+    BiosGetCursorPosition(&row, &col);
+    TermCell cells[VideoCols];
+    uint8_t cellOf[VideoCols];
+    if (col >= VideoCols || !PresentRow(row + 1, cells, cellOf)) return col + 1;
+    return cellOf[col] + 1;
+}
+
 bool HeadlessScreenCleared() {
     return ScreenCleared;
 }
@@ -246,6 +281,7 @@ void ConsoleClearScreen() {
         seg[i] = ' ';
         seg[i + 1] = TextAttribute;
     }
+    VideoClearUtf8Rows();
     BiosSetCursorPosition(0, 0);
     ScreenCleared = true;
 }

@@ -42,7 +42,7 @@
 #include "platform/video.h"
 #include "platform/video_internal.h"
 
-static const char SmallNotice[] = "PELIX needs an 80 x 25 terminal";
+constexpr int LeastRows = VideoRows - 1;  // a terminal of 24 rows shows the message line on demand
 constexpr uint64_t PresentIntervalNs = 16000000;  // at most ~60 updates a second while busy
 constexpr uint64_t PollIntervalNs = 1000000;      // while busy, the terminal is read every 1 ms
 
@@ -339,14 +339,24 @@ static void CheckEvents() {
 
 // ---- presenting ---------------------------------------------------------------------
 
+// The notice of a terminal too small for the screen, each line centred and
+// cut to the terminal's width.
 static void ShowSmallNotice() {
+    char size[64], need[64];
+    std::snprintf(size, sizeof size, "This terminal is %d x %d.", TermCols, TermRows);
+    std::snprintf(need, sizeof need, "PELIX needs %d x %d or more.", VideoCols, LeastRows);
+    const char* lines[] = {size, need, "^K Q quits."};
+    constexpr int count = int(sizeof lines / sizeof lines[0]);
     std::string out = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
-    int len = int(sizeof SmallNotice - 1);
-    if (len > TermCols) len = TermCols;
-    char move[32];
-    std::snprintf(move, sizeof move, "\x1b[%d;%dH", TermRows / 2 + 1, (TermCols - len) / 2 + 1);
-    out += move;
-    out.append(SmallNotice, size_t(len));
+    int top = TermRows > count ? (TermRows - count) / 2 : 0;
+    for (int i = 0; i < count && top + i < TermRows; i++) {
+        int len = int(std::strlen(lines[i]));
+        if (len > TermCols) len = TermCols;
+        char move[32];
+        std::snprintf(move, sizeof move, "\x1b[%d;%dH", top + i + 1, (TermCols - len) / 2 + 1);
+        out += move;
+        out.append(lines[i], size_t(len));
+    }
     WriteTty(out);
     FrameInvalidate(Frame);
     NoticeShown = true;
@@ -355,7 +365,7 @@ static void ShowSmallNotice() {
 static void Present() {
     if (!Active || TtyGone) return;
     LastPresentNs = NowNs();
-    if (TermCols < VideoCols || TermRows < VideoRows) {
+    if (TermCols < VideoCols || TermRows < LeastRows) {
         if (!NoticeShown) ShowSmallNotice();
         return;
     }
@@ -366,6 +376,8 @@ static void Present() {
     in.Mono = BiosGetVideoMode() == 7;
     BiosGetCursorPosition(&in.CursorRow, &in.CursorCol);
     in.CursorShape = BiosGetCursorShape();
+    in.Texts = VideoRowTexts();
+    in.Rows = TermRows < VideoRows ? TermRows : VideoRows;
     std::string out;
     if (FrameUpdate(Frame, Setup, in, out)) StyleSent = 1;
     WriteTty(out);
@@ -378,11 +390,20 @@ static void PushKey(uint8_t b) {
     KeyCount++;
 }
 
+// Whether the cursor stands on a row of UTF-8 text (a prompt of a UTF-8 text
+// included): characters typed there come as their UTF-8 bytes.
+static bool CursorOnUtf8Row() {
+    uint8_t row, col;
+    BiosGetCursorPosition(&row, &col);
+    return row < VideoRows && VideoRowTexts()[row].Kind != RowPlain;
+}
+
 // Decode the bytes read so far into keys, as far as the key buffer has room.
 static void DecodeInput(bool final) {
     Incomplete = false;
-    while (InLen > 0 && KeyCount <= int(sizeof Keys) - 2) {
-        uint8_t out[2];
+    Decoder.Utf8Chars = Decoder.Utf8 && CursorOnUtf8Row();
+    while (InLen > 0 && KeyCount <= int(sizeof Keys) - 4) {
+        uint8_t out[4];
         int outLen = 0;
         int used = KeyDecode(Decoder, InBuf, InLen, final, out, &outLen);
         if (used == 0) {
@@ -586,6 +607,7 @@ void ConsoleClearScreen() {
         cells[i] = ' ';
         cells[i + 1] = TextAttr;
     }
+    VideoClearUtf8Rows();
     BiosSetCursorPosition(0, 0);
     Present();
 }

@@ -76,14 +76,19 @@ uint8_t AltScan(uint8_t c) {
     return 0;
 }
 
-void EmitScan(uint8_t scan, uint8_t out[2], int* outLen) {
+// The smallest code point a sequence of len bytes may hold (shorter forms are overlong).
+uint32_t MinOfLength(int len) {
+    return len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
+}
+
+void EmitScan(uint8_t scan, uint8_t out[4], int* outLen) {
     if (scan == 0) return;
     out[0] = 0;
     out[1] = scan;
     *outLen = 2;
 }
 
-void EmitChar(uint8_t c, uint8_t out[2], int* outLen) {
+void EmitChar(uint8_t c, uint8_t out[4], int* outLen) {
     out[0] = c;
     *outLen = 1;
 }
@@ -162,7 +167,7 @@ int LetterKey(uint8_t c) {
 }
 
 // ESC [ ...: returns the bytes used, 0 while incomplete.
-int ParseCsi(const uint8_t* in, int n, uint8_t out[2], int* outLen) {
+int ParseCsi(const uint8_t* in, int n, uint8_t out[4], int* outLen) {
     if (n < 3) return 0;
     if (in[2] == '[') {
         if (n < 4) return 0;
@@ -214,7 +219,7 @@ int ParseCsi(const uint8_t* in, int n, uint8_t out[2], int* outLen) {
 }
 
 // ESC O ...: returns the bytes used, 0 while incomplete.
-int ParseSs3(const uint8_t* in, int n, uint8_t out[2], int* outLen) {
+int ParseSs3(const uint8_t* in, int n, uint8_t out[4], int* outLen) {
     Params p;
     int i = ReadParams(in, n, 2, p);
     if (i >= n) return i >= MaxSequence ? n : 0;
@@ -246,7 +251,9 @@ int ParseSs3(const uint8_t* in, int n, uint8_t out[2], int* outLen) {
     return used;
 }
 
-int DecodeUtf8(const uint8_t* in, int n, bool final, uint8_t out[2], int* outLen) {
+// A character typed in UTF-8: its bytes, or its CP437 byte (none when it has
+// no CP437 glyph from 0x80 on). C1 control characters are dropped either way.
+int DecodeUtf8(const uint8_t* in, int n, bool final, bool utf8Chars, uint8_t out[4], int* outLen) {
     uint8_t b = in[0];
     int len;
     uint32_t cp;
@@ -264,7 +271,15 @@ int DecodeUtf8(const uint8_t* in, int n, bool final, uint8_t out[2], int* outLen
         if ((in[i] & 0xC0) != 0x80) return i;
         cp = (cp << 6) | (in[i] & 0x3F);
     }
-    if (uint8_t c = Cp437FromCodePoint(cp)) EmitChar(c, out, outLen);
+    if (utf8Chars) {
+        if (cp >= 0xA0 && (cp < 0xD800 || cp > 0xDFFF) && cp <= 0x10FFFF &&
+            cp >= MinOfLength(len)) {
+            for (int i = 0; i < len; i++) out[i] = in[i];
+            *outLen = len;
+        }
+    } else if (uint8_t c = Cp437FromCodePoint(cp)) {
+        EmitChar(c, out, outLen);
+    }
     return len;
 }
 
@@ -279,7 +294,7 @@ void KeyDecoderAdd(KeyDecoderSetup& setup, const char* bytes, uint8_t scan) {
     setup.Strings.push_back(KeyString{bytes, scan});
 }
 
-int KeyDecode(const KeyDecoderSetup& setup, const uint8_t* in, int n, bool final, uint8_t out[2],
+int KeyDecode(const KeyDecoderSetup& setup, const uint8_t* in, int n, bool final, uint8_t out[4],
               int* outLen) {
     *outLen = 0;
     if (n <= 0) return 0;
@@ -291,7 +306,7 @@ int KeyDecode(const KeyDecoderSetup& setup, const uint8_t* in, int n, bool final
             EmitChar(b, out, outLen);
             return 1;
         }
-        return DecodeUtf8(in, n, final, out, outLen);
+        return DecodeUtf8(in, n, final, setup.Utf8Chars, out, outLen);
     }
     if (n == 1) {
         if (!final) return 0;
@@ -327,7 +342,7 @@ int KeyDecode(const KeyDecoderSetup& setup, const uint8_t* in, int n, bool final
         EmitChar(Esc, out, outLen);
         return 1;
     }
-    uint8_t key[2];
+    uint8_t key[4];
     int keyLen = 0;
     int used = KeyDecode(setup, in + 1, n - 1, final, key, &keyLen);
     if (used == 0) return 0;

@@ -17,7 +17,8 @@ struct KeyString {
 
 struct KeyDecoderSetup {
     std::vector<KeyString> Strings;  // the terminal's key strings, tried first
-    bool Utf8;                       // input is UTF-8: characters map back to CP437
+    bool Utf8;                       // input is UTF-8: characters are decoded
+    bool Utf8Chars;                  // ... and come as their UTF-8 bytes, else as CP437 bytes
 };
 
 // Add a terminal key string. Strings that do not start with ESC are ignored
@@ -26,10 +27,10 @@ struct KeyDecoderSetup {
 void KeyDecoderAdd(KeyDecoderSetup& setup, const char* bytes, uint8_t scan);
 
 // Decode the first key of in[0..n). Returns how many bytes it used, and puts
-// the key bytes (none when the bytes are swallowed, one character, or 0 and a
-// scan code) in out / *outLen. Returns 0 (nothing used) when the bytes may be
-// the start of a longer key and more may come; with final set (the wait for
-// more has run out) it always uses at least one byte: a lone ESC is the Esc
-// key, a sequence still incomplete is dropped.
-int KeyDecode(const KeyDecoderSetup& setup, const uint8_t* in, int n, bool final, uint8_t out[2],
+// the key bytes (none when the bytes are swallowed, one character, the UTF-8
+// bytes of one character, or 0 and a scan code) in out / *outLen. Returns 0
+// (nothing used) when the bytes may be the start of a longer key and more may
+// come; with final set (the wait for more has run out) it always uses at least
+// one byte: a lone ESC is the Esc key, a sequence still incomplete is dropped.
+int KeyDecode(const KeyDecoderSetup& setup, const uint8_t* in, int n, bool final, uint8_t out[4],
               int* outLen);

@@ -1,22 +1,14 @@
 // platform/terminal/terminal_screen.h: how the terminal back-end shows the
-// text-mode screen: CP437 glyphs, attributes as SGR, cursor styles, and the
-// update that turns the terminal's copy of the screen into the current one.
+// text-mode screen: attributes as SGR, cursor styles, and the update that
+// turns the terminal's copy of the screen into the current one (the cells of
+// each row as video_cells.h makes them).
 // Pure: nothing here touches the terminal, so the pieces can be tested alone.
 #pragma once
 #include <cstdint>
 #include <string>
 
 #include "platform/video.h"
-
-// Unicode code point shown for CP437 byte c (0x00 as a blank, 0xFF as a
-// no-break space).
-uint32_t Cp437CodePoint(uint8_t c);
-// The CP437 byte in 0x80..0xFF whose glyph is code point cp; 0 when none.
-// (Glyphs below 0x80 are not mapped back: they would be control keys.)
-uint8_t Cp437FromCodePoint(uint32_t cp);
-// The bytes sent for c: UTF-8 of its glyph, or a printable ASCII stand-in when
-// the locale is not UTF-8. Never a control byte. Returns the length (1..3).
-int Cp437Glyph(uint8_t c, bool utf8, char out[4]);
+#include "platform/video_cells.h"
 
 enum class TerminalColours { None, Eight, Sixteen };
 
@@ -36,11 +28,13 @@ CursorStyle CursorStyleOfShape(uint16_t shape);
 
 // What the terminal shows now, as far as the updates sent so far know it.
 struct FrameState {
-    uint8_t Shown[VideoBytes];  // cells on the terminal
-    bool Valid;                 // false: unknown, the next update repaints all
-    int Style;                  // CursorStyle sent, -1: none yet (the terminal's own)
-    int Visible;                // cursor visible: 1, 0, -1 unknown
-    int CursorRow, CursorCol;   // where the visible cursor was put, -1 unknown
+    TermCell Shown[VideoRows][VideoCols];  // cells on the terminal, by terminal row
+    bool Valid;                            // false: unknown, the next update repaints all
+    int Style;                             // CursorStyle sent, -1: none yet (the terminal's own)
+    int Visible;                           // cursor visible: 1, 0, -1 unknown
+    int CursorRow, CursorCol;              // where the visible cursor was put, -1 unknown
+    int HiddenFor;                         // mono and colours Hidden was made for; -1: not made
+    bool Hidden[256];                      // the attributes whose look shows no character
 };
 
 struct FrameSetup {
@@ -56,11 +50,20 @@ struct FrameInput {
     bool Mono;             // mode 7: monochrome attributes
     uint8_t CursorRow, CursorCol;
     uint16_t CursorShape;
+    const VideoRowText* Texts = nullptr;  // VideoRows entries: the rows of UTF-8 text; nil: none
+    int Rows = 0;                         // the terminal's rows: 24 or 25 (0 counts as 25)
 };
+
+// The screen row shown on terminal row termRow (-1: none). A terminal of 24
+// rows shows rows 1..24 (the text area), and row 0 (the message line) in
+// place of row 1 whenever the message line holds anything but blanks.
+int ScreenRowOnTerminal(const FrameInput& in, int termRow);
 
 // Forget what the terminal shows (the cursor style sent stays known).
 void FrameInvalidate(FrameState& f);
 // Append to out the bytes that bring the terminal from f to in (only changed
-// cells; all of them when f is not valid), and update f. Returns whether a
+// cells; all of them when f is not valid), and update f. The cursor is drawn
+// on the terminal cell that shows the byte under it, and hidden when its row
+// is not on the terminal. Returns whether a
 // cursor style was sent.
 bool FrameUpdate(FrameState& f, const FrameSetup& setup, const FrameInput& in, std::string& out);

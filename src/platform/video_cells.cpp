@@ -1,0 +1,328 @@
+// platform/video_cells.cpp: CP437 glyphs and the terminal cells of a screen
+// row, plain or compacted UTF-8 text.
+//
+// A UTF-8 row is cut into pieces by its text bytes: a valid sequence, a
+// sequence cut by an edge of the view, or a single byte. A piece of several
+// bytes shows as one character (or one placeholder) in the attribute of its
+// first byte, unless one of its cells no longer holds the text's byte (the
+// viewer put a marker digit there): then that cell is shown instead.
+#include "platform/video_cells.h"
+
+#include <cstring>
+#include <cwchar>
+
+// The glyph of every CP437 byte. 0x00 shows as a blank and 0xFF as a no-break
+// space, as on the PC's screen.
+static const uint16_t Cp437Table[256] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 18
+    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027,  // 20
+    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,  // 28
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,  // 30
+    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,  // 38
+    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,  // 40
+    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,  // 48
+    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,  // 50
+    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,  // 58
+    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,  // 60
+    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,  // 68
+    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,  // 70
+    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302,  // 78
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 88
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 98
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // A8
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // B8
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // C8
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // D8
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // E8
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
+};
+
+// Stand-ins for terminals whose locale is not UTF-8: the nearest printable
+// ASCII character of each glyph.
+static const char AsciiTable[] =
+    " oov***.#o#mfdd*"
+    "><|!PS_|^v><L-^v"  // 00
+    " !\"#$%&'()*+,-./"
+    "0123456789:;<=>?"  // 20
+    "@ABCDEFGHIJKLMNO"
+    "PQRSTUVWXYZ[\\]^_"  // 40
+    "`abcdefghijklmno"
+    "pqrstuvwxyz{|}~^"  // 60
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"  // 80
+    "aiounNao?--%%!<>"
+    "###|++++++|+++++"  // A0
+    "++++-++++++++=++"
+    "+++++++++++#####"  // C0
+    "aBGpSsutFTOd8fen"
+    "=+><()/~o..vn2# ";  // E0
+static_assert(sizeof AsciiTable == 257, "one stand-in per byte");
+
+uint32_t Cp437CodePoint(uint8_t c) {
+    return Cp437Table[c];
+}
+
+uint8_t Cp437FromCodePoint(uint32_t cp) {
+    if (cp < 0x80) return 0;
+    for (int c = 0x80; c <= 0xFF; c++)
+        if (Cp437Table[c] == cp) return uint8_t(c);
+    return 0;
+}
+
+int Cp437Glyph(uint8_t c, bool utf8, char out[4]) {
+    if (!utf8) {
+        out[0] = AsciiTable[c];
+        return 1;
+    }
+    uint32_t cp = Cp437Table[c];
+    if (cp < 0x80) {
+        out[0] = char(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        out[0] = char(0xC0 | (cp >> 6));
+        out[1] = char(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    out[0] = char(0xE0 | (cp >> 12));
+    out[1] = char(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = char(0x80 | (cp & 0x3F));
+    return 3;
+}
+
+int Utf8Sequence(const uint8_t* p, int n, uint32_t* cp, bool* prefix) {
+    *prefix = false;
+    if (n <= 0) return 0;
+    uint8_t b = p[0];
+    if (b < 0x80) {
+        *cp = b;
+        return 1;
+    }
+    int len;
+    uint32_t v;
+    uint8_t lo = 0x80, hi = 0xBF;  // the range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+        len = 2, v = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3, v = b & 0x0F;
+        if (b == 0xE0) lo = 0xA0;  // no overlong forms
+        if (b == 0xED) hi = 0x9F;  // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4, v = b & 0x07;
+        if (b == 0xF0) lo = 0x90;
+        if (b == 0xF4) hi = 0x8F;  // nothing past U+10FFFF
+    } else {
+        return 0;
+    }
+    for (int i = 1; i < len; i++) {
+        if (i >= n) {
+            *prefix = true;
+            return 0;
+        }
+        uint8_t c = p[i];
+        if (i == 1 ? (c < lo || c > hi) : (c & 0xC0) != 0x80) return 0;
+        v = (v << 6) | (c & 0x3F);
+    }
+    *cp = v;
+    return len;
+}
+
+namespace {
+
+// Shown for a sequence cut by an edge of the view and for a character the
+// terminal cannot show: U+FFFD.
+const char Placeholder[] = "\xEF\xBF\xBD";
+
+// Characters that take no cell and are never sent: zero-width spaces and
+// joiners, direction marks, embeddings and isolates, the byte order mark,
+// annotation and tag characters. Sent, they could make the terminal join,
+// hide or reorder cells.
+bool Invisible(uint32_t cp) {
+    return (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) ||
+           (cp >= 0x2060 && cp <= 0x206F) || cp == 0x061C || cp == 0x180E || cp == 0xFEFF ||
+           (cp >= 0xFFF9 && cp <= 0xFFFB) || (cp >= 0xE0000 && cp <= 0xE007F);
+}
+
+bool IsContinuation(uint8_t b) {
+    return (b & 0xC0) == 0x80;
+}
+
+struct RowBuilder {
+    const uint8_t* Cells;
+    const bool* Hidden;
+    TermCell* Out;
+    uint8_t* CellOf;
+    int Used = 0;       // terminal cells filled
+    int Base = -1;      // the cell a combining mark joins; -1: none
+    bool Full = false;  // no cell left
+
+    bool IsHidden(uint8_t attr) const { return Hidden && Hidden[attr]; }
+
+    void Put(const char* glyph, int len, uint8_t attr) {
+        TermCell& t = Out[Used];
+        std::memset(&t, 0, sizeof t);
+        t.Attr = attr;
+        t.Len = uint8_t(len);
+        std::memcpy(t.Glyph, glyph, size_t(len));
+        Base = IsHidden(attr) ? -1 : Used;
+        Used++;
+    }
+
+    // The byte in column col as its own glyph.
+    void Plain(int col) {
+        uint8_t ch = Cells[col * 2], attr = Cells[col * 2 + 1];
+        char glyph[4];
+        int len = Cp437Glyph(IsHidden(attr) ? uint8_t(' ') : ch, true, glyph);
+        CellOf[col] = uint8_t(Used);
+        Put(glyph, len, attr);
+    }
+
+    // Columns col..col+len-1 as one cell showing glyph (a placeholder).
+    void One(int col, int len, const char* glyph, int glyphLen) {
+        uint8_t attr = Cells[col * 2 + 1];
+        for (int i = 0; i < len; i++) CellOf[col + i] = uint8_t(Used);
+        if (IsHidden(attr)) glyph = " ", glyphLen = 1;
+        Put(glyph, glyphLen, attr);
+    }
+
+    // The sequence bytes[0..len) of code point cp in columns col.., or the
+    // first of its cells that no longer holds its byte.
+    void Character(int col, const uint8_t* bytes, int len, uint32_t cp, bool cut) {
+        for (int i = 0; i < len; i++)
+            if (Cells[(col + i) * 2] != bytes[i]) {
+                int at = Used;
+                Plain(col + i);
+                for (int k = 0; k < len; k++) CellOf[col + k] = uint8_t(at);
+                return;
+            }
+        if (cut) {
+            One(col, len, Placeholder, 3);
+            return;
+        }
+        uint8_t attr = Cells[col * 2 + 1];
+        int width = Invisible(cp) ? -2 : wcwidth(wchar_t(cp));
+        if (width == -2) {
+            for (int i = 0; i < len; i++) CellOf[col + i] = uint8_t(Used > 0 ? Used - 1 : 0);
+            return;
+        }
+        if (width == 0) {
+            if (Base >= 0) {
+                TermCell& t = Out[Base];
+                if (!IsHidden(attr) && t.Len + len <= int(sizeof t.Glyph)) {
+                    std::memcpy(t.Glyph + t.Len, bytes, size_t(len));
+                    t.Len = uint8_t(t.Len + len);
+                }
+                for (int i = 0; i < len; i++) CellOf[col + i] = uint8_t(Base);
+                return;
+            }
+            // Nothing to join (the row's first cell): the mark on a blank.
+            char glyph[14] = " ";
+            std::memcpy(glyph + 1, bytes, size_t(len));
+            One(col, len, glyph, len + 1);
+            return;
+        }
+        if (width < 0 || width > 2 || (width == 2 && Used + 2 > VideoCols)) {
+            One(col, len, Placeholder, 3);
+            return;
+        }
+        if (IsHidden(attr)) {
+            One(col, len, " ", 1);
+            if (width == 2) Put(" ", 1, attr);
+            return;
+        }
+        One(col, len, reinterpret_cast<const char*>(bytes), len);
+        if (width == 2) {
+            int left = Used - 1;
+            TermCell& t = Out[Used++];
+            std::memset(&t, 0, sizeof t);
+            t.Attr = attr;
+            Base = left;
+        }
+    }
+};
+
+}  // namespace
+
+void BuildRowCells(const uint8_t* cells, const VideoRowText* text, bool utf8, const bool* hidden,
+                   TermCell out[VideoCols], uint8_t cellOf[VideoCols]) {
+    if (!utf8 || !text || text->Kind == RowPlain) {
+        for (int col = 0; col < VideoCols; col++) {
+            uint8_t ch = cells[col * 2], attr = cells[col * 2 + 1];
+            TermCell& t = out[col];
+            std::memset(&t, 0, sizeof t);
+            t.Attr = attr;
+            t.Len = uint8_t(Cp437Glyph(hidden && hidden[attr] ? uint8_t(' ') : ch, utf8, t.Glyph));
+            cellOf[col] = uint8_t(col);
+        }
+        return;
+    }
+    RowBuilder r{cells, hidden, out, cellOf};
+    uint8_t own[VideoCols];
+    const uint8_t* src;  // src[0] is the byte of column 0
+    int shown, known;    // bytes in the columns; bytes known from column 0 on
+    int before = 0;
+    bool cutAtEnd;  // an unfinished sequence at column 79 was cut by the edge
+    if (text->Kind == RowOwn) {
+        for (int col = 0; col < VideoCols; col++) own[col] = cells[col * 2];
+        src = own;
+        shown = known = VideoCols;
+        cutAtEnd = true;
+    } else {
+        before = text->Before > 3 ? 3 : text->Before;
+        src = text->Bytes + before;
+        shown = text->Shown > VideoCols ? VideoCols : text->Shown;
+        known = shown + (shown == VideoCols ? (text->After > 3 ? 3 : text->After) : 0);
+        cutAtEnd = false;
+    }
+    int col = 0;
+    // A sequence that starts left of the view.
+    if (shown > 0 && IsContinuation(src[0])) {
+        for (int k = 1; k <= before; k++) {
+            if (IsContinuation(src[-k])) continue;
+            uint32_t cp;
+            bool prefix;
+            int len = Utf8Sequence(src - k, k + known, &cp, &prefix);
+            if (len > k) {
+                int n = len - k > shown ? shown : len - k;
+                r.Character(0, src, n, cp, true);
+                col = n;
+            }
+            break;
+        }
+    }
+    while (col < VideoCols && r.Used < VideoCols) {
+        if (col >= shown || src[col] < 0x80) {
+            r.Plain(col++);
+            continue;
+        }
+        uint32_t cp;
+        bool prefix;
+        int len = Utf8Sequence(src + col, known - col, &cp, &prefix);
+        if (len > 0 && col + len <= shown) {
+            r.Character(col, src + col, len, cp, false);
+            col += len;
+        } else if ((len > 0 || (prefix && cutAtEnd)) && shown == VideoCols) {
+            // Cut by the right edge of the view.
+            r.Character(col, src + col, VideoCols - col, cp, true);
+            col = VideoCols;
+        } else {
+            r.Plain(col++);
+        }
+    }
+    // Columns past the last cell (possible only when a row is full of wide
+    // characters) show on it; the cells left over are blanks.
+    for (; col < VideoCols; col++) cellOf[col] = uint8_t(VideoCols - 1);
+    uint8_t fill = cells[(VideoCols - 1) * 2 + 1];
+    while (r.Used < VideoCols) r.Put(" ", 1, fill);
+}
