@@ -396,8 +396,10 @@ TEST_F(KeySequenceScreenTest, UnfinishedSequenceIsShownUnlessAKeyIsWaiting) {
     for (const ShowCase& c : cases) {
         ClearMessageLine();
         ShowMessageLine();
-        KeySeqLen = uint8_t(c.Seq.size());
-        for (size_t i = 0; i < c.Seq.size(); i++) KeySeq[i + 1] = c.Seq[i];
+        const size_t n = c.Seq.size();
+        ASSERT_TRUE(n < sizeof KeySeq);  // KeySeq[1..4] hold the keys
+        KeySeqLen = uint8_t(n);
+        for (size_t i = 0; i < n; i++) KeySeq[i + 1] = c.Seq[i];
         ShowKeySequence();
         std::string expected = c.Shown + std::string(80 - c.Shown.size(), ' ');
         EXPECT_EQ(ScreenRow(1), expected) << Hex(c.Shown);

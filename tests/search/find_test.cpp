@@ -51,7 +51,11 @@ std::string FindKeys(const std::string& pattern, const std::string& options) {
 }
 
 struct Pos {
-    int line, col;
+    int line = 0, col = 0;
+    // Written out so that Pos(1, 5) builds with clang 14 too, which lacks
+    // aggregate initialisation from parentheses.
+    constexpr Pos() = default;
+    constexpr Pos(int l, int c) : line(l), col(c) {}
     bool operator==(const Pos&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Pos& p) {

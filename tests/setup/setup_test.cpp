@@ -533,7 +533,7 @@ TEST_F(SetupTest, MissingOrDoubledMarkersAreRefused) {
 TEST_F(SetupTest, DamagedTableIsReportedAndOnlyReset) {
     size_t keyboardAt = Original.find(KeyboardMarker);
     std::string damaged = Original;
-    damaged[keyboardAt + KeyTableOffset + 394] = 200;  // the end mark becomes a long entry
+    damaged[keyboardAt + KeyTableOffset + 394] = char(200);  // the end mark becomes a long entry
     WriteFile(Exe, damaged);
 
     Result r = Run({"-f", Exe, "bind", "^K Z", "41"});
