@@ -48,7 +48,7 @@ constexpr uint64_t PollIntervalNs = 1000000;      // while busy, the terminal is
 
 static int Tty;                       // the terminal, -1 when not open
 static volatile sig_atomic_t Active;  // raw mode and alternate screen are on
-static bool Ending;                   // Halt is under way: no more waiting, no second Halt
+static volatile sig_atomic_t Ending;  // Halt is under way: no more waiting, no second Halt
 static bool TtyGone;                  // end of file or an error on the terminal
 static termios SavedMode, RawMode;
 static TerminalCaps Caps;
@@ -218,8 +218,11 @@ static void OnTerminate(int sig) {
     if (TermSignal != 0) {
         // Another one while the first still waits to be seen. A hangup often
         // comes twice at once; but if the first has waited a second, the program
-        // is stuck in some long work: end it now.
-        if (Active && now - TermSignalNs >= 1000000000u) {
+        // is stuck in some long work: end it now. Once the end is under way
+        // (restoring a terminal that is going away can take a while on a busy
+        // machine) only a much longer wait counts as stuck.
+        uint64_t patience = Ending ? 5000000000u : 1000000000u;
+        if (Active && now - TermSignalNs >= patience) {
             Active = 0;
             DosRemoveTemporaries();
             RestoreTerminalNow();
