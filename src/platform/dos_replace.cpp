@@ -206,6 +206,25 @@ static int CopyInto(const std::string& from, const struct stat& st, const std::s
     return err;
 }
 
+// The part of a DOS name after its last backslash or drive colon.
+static std::string LastComponent(const char* name) {
+    const char* last = name;
+    for (const char* p = name; *p; p++)
+        if (*p == '\\' || *p == ':') last = p + 1;
+    return last;
+}
+
+static bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); i++) {
+        unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
+        if (x >= 'a' && x <= 'z') x = (unsigned char)(x - 32);
+        if (y >= 'a' && y <= 'z') y = (unsigned char)(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
 uint8_t DosBackup(const char* from, const char* to) {
     uint8_t error;
     if (DosFaultDue(DosCall::Rename, &error)) return error;
@@ -219,6 +238,10 @@ uint8_t DosBackup(const char* from, const char* to) {
     if (dst.Self || dst.Device != DeviceKind::None || dst.Last.empty() || dst.Last == "." ||
         dst.Last == "..")
         return DosAccessDenied;
+    // A backup name that is only another file's alias (REPORT~1.BAK for
+    // report_very_old.bak) would replace a file that has nothing to do with
+    // the one backed up: refused, nothing is touched.
+    if (dst.Exists && !SameNameIgnoringCase(LastComponent(to), dst.Last)) return DosAccessDenied;
     std::string a = DosHostPathOfResolved(src), b = DosHostPathOfResolved(dst);
     struct stat st;
     if (stat(a.c_str(), &st) != 0) return DosCodeOfHostError(errno, DosCall::Rename, false);

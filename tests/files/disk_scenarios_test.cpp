@@ -86,6 +86,15 @@ TEST(DiskScenarios, FilesThatShortenAlikeAreNeverWrittenForEachOther) {
     EXPECT_EQ(MessageLine(), ErrorLine(104));
     EXPECT_EQ(Disk(), expect);
 
+    // Typed as its alias, report_v1.txt is found for writing too; its backup
+    // name REPORT~1.BAK is only the alias of report_very_old.bak, which must
+    // not be replaced by a backup of another file.
+    CommandFailed = false;
+    EscAtNextWaits();
+    WriteTextAs("REPORT~1.TXT\ry");
+    EXPECT_EQ(MessageLine(), ErrorLine(104));
+    EXPECT_EQ(Disk(), expect);
+
     // Each file can be viewed under its own DOS name.
     for (const char* name : {"D:\\LOGFIL~1.TXT", "D:\\LOGFIL~2.TXT"}) {
         CommandFailed = false;
