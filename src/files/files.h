@@ -6,23 +6,30 @@
 #include "platform/runtime.h"
 #include "text/text_store.h"
 
-constexpr int IoBufferSize = 4096;
+constexpr int IoBufferSize = 4096;          // bytes per read block and per gathered write
 constexpr int MaxLoadedLine = 998;          // longer lines are cut into pieces of this size
 extern uint8_t IoBuffer[IoBufferSize + 1];  // positions 1..4096; reader, writers and search
 extern NameStr LastOpenName;                // empty: initial value of the open prompt
 extern NameStr LastBlockName;               // empty: initial value of the block-write prompt
-extern bool CritErrorSeen;                  // false: the critical-error handler ran
+extern bool CritErrorSeen;                  // start false; true: the critical-error handler ran
 extern uint8_t CritErrorCode;               // 0: the code DOS passed to it
 
 // ---- DOS errors (dos_errors.cpp) ---------------------------------------------------
+// Every file operation ends in a status check; a failure shows error 128 for a critical error,
+// else the I/O result itself (2, 3, 5, 100, 101, ...), and so sets CommandFailed.
 uint8_t CritErrorHandler(uint8_t code);  // the 24h handler: records, answers "ignore"
 void InstallCritErrorHandler();          // start-up step 7
 uint16_t IoStatus();                     // reads and clears the I/O result and the record
 bool ReportIoStatus();                   // true on failure, after the error was shown
+// Up to count bytes into buf, got how many (fewer: the end of the file); the failure is shown.
 bool ReadBlockChecked(FileRec& f, uint8_t* buf, uint16_t count, uint16_t& got);  // true on failure
+// count bytes from buf; a failure shows its error.
 void WriteBlockChecked(FileRec& f, const uint8_t* buf, uint16_t count);  // error 240 when short
+// True when name opens (for reading) as a device; one that does not open is none. Shows no error.
 bool IsDevice(const NameStr& name);
+// True when name opens for reading and is no device (read-only files count); shows no error.
 bool FileExists(const NameStr& name);
+// Assign, from a NameStr.
 inline void AssignName(FileRec& f, const NameStr& name) {
     Assign(f, name.Ch, name.Len);
 }
@@ -36,26 +43,46 @@ inline void ResetForReading(FileRec& f) {
 }
 
 // ---- names and directories (names.cpp) -----------------------------------------------
+// Asks with last offered (CommandAborted cleared first); the answer normalised, ext added if
+// addExt, and kept in last. Empty, last unchanged, after Esc or an empty answer.
 NameStr AskFileName(const String& prompt, const ExtStr& ext, bool addExt, NameStr& last);
+// Upper case, leading blanks and all from an inner blank dropped, extension cut to 3 and the last
+// component's base to 8, then ExpandPath.
 void NormalizeFileName(NameStr& name);
+// name as a full path from the drive on: the drive's current directory put in front where missing.
 NameStr ExpandPath(const NameStr& name);
+// "." and ext appended to a name without an extension.
 void AddDefaultExt(const ExtStr& ext, NameStr& name);
+// True when the last component holds a '.'; *dot gets the position of the last '.' (0: none).
 bool HasExtension(const NameStr& name, int* dot = nullptr);
+// a-z to A-Z in s.
 template <int N>
 inline void UpcaseString(PStr<N>& s) {
     for (int i = 1; i <= s.Len; i++)
         if (s[i] >= 'a' && s[i] <= 'z') s[i] = uint8_t(s[i] - 32);
 }
+// Asks for the default extension (again after error 49 for a wildcard); changes it in memory.
 void DefaultExtCommand();
+// Asks for a drive or directory (the current one offered) and changes to it (ChangeDir).
 void ChangeDirCommand();
+// The drive, then the directory of path made current; nothing for an empty path or after an abort.
 void ChangeDir(const NameStr& path);  // error 122
 
 // ---- opening and reading (reader.cpp) ----------------------------------------------------
+// Asks for a file and opens it in a window split off (the first file: in the NONAME window).
+// Error 127 at six files; a failure closes the new window, or for the first file ends the program.
 void OpenFileCommand();
+// name (empty: NONAME) into the current window: shared with a window showing it, read, or a new
+// empty text (" New File") after a create test; errors 34, 128, 5 and the reader's.
 void OpenFile(const NameStr& name);  // failure shows as CommandFailed
 bool OpenStandardInput();            // the first file from standard input; false: it failed
+// True when another window shows name: the current window takes its text (its own freed if alone).
 bool ShareOpenText(const NameStr& name);
+// The file's lines go in at the current window's cursor; Unix or DOS style set on the text. A read
+// error (shown) or error 35 stops it, keeping the lines read; nothing once aborted.
 void ReadFileIntoText(const NameStr& name);
+// A line of count positions after the current line, made current; false after error 35
+// with CommandFailed cleared, so that the lines read so far stay.
 bool StoreLoadedLine(int count);
 
 // ---- UTF-8 texts (utf8_text.cpp) ---------------------------------------------------------
@@ -65,9 +92,17 @@ bool StoreLoadedLine(int count);
 bool IsUtf8Text(const uint8_t* p, int n, bool cut);
 
 // ---- writing and closing (writer.cpp) -------------------------------------------------------
+// Asks for a name (and, for an existing file, whether to overwrite it) and writes the text; on
+// success every window on the text takes the name.
 void WriteTextAsCommand();
+// The current window's text to name, an existing file first backed up (error 104). A write error
+// (ReportIoStatus, 240) or the abort key leaves the target as it was.
 void WriteText(const NameStr& name);
+// name's content also under its .BAK name (none for a .BAK target); error 104 when that fails.
 void MakeBackup(const NameStr& name);
+// Error 26 without a shown block; else asks for a name (and whether to overwrite) and writes it.
 void WriteBlockCommand();
+// The block to name, short lines padded with blanks; no backup; fails as WriteText does.
 void WriteBlock(const NameStr& name);
+// Closes the current window, the one above becoming current; the last window ends the program.
 void CloseWindowCommand();

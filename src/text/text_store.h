@@ -9,12 +9,14 @@
 #include "platform/heap.h"
 #include "text/pstring.h"
 
+// References into the heap are far pointers (arena offsets); nil is 0.
 struct LineRec;
 struct WindowRec;
 using LinePtr = FarPtr<LineRec>;
 using WindowPtr = FarPtr<WindowRec>;
 using BytePtr = FarPtr<uint8_t>;
 
+// One line of a text: 16 bytes on the heap, its buffer apart.
 struct LineRec {
     LinePtr Next;      // the following line; nil on the last line
     LinePtr Prev;      // the preceding line; nil on the first line
@@ -27,6 +29,7 @@ static_assert(sizeof(LineRec) == 16, "the room test counts a line record as 16 b
 constexpr uint16_t MarkerBit = 0x8000;  // a set marker lies on the line and markers are displayed
 constexpr uint16_t BlockBit = 0x4000;   // the line is drawn with block highlighting
 
+// One window: its screen rows, its file name and its view of a text.
 struct WindowRec {
     WindowPtr Next;        // the window below; the bottom one's Next is FirstWindow
     WindowPtr Prev;        // the window above; FirstWindow's Prev is the bottom one
@@ -34,8 +37,8 @@ struct WindowRec {
     int16_t BottomRow;     // screen row of the last text row
     int16_t FirstTextRow;  // TopRow + 1
     NameStr FileName;      // "NONAME" for a text without a file
-    bool InsertMode;       // cursor shape and keyboard insert bit
-    bool AutoIndent;       // a split line's new half is indented like the old one
+    bool InsertMode;       // true: insert mode (the insert cursor, the keyboard insert bit)
+    bool AutoIndent;       // true: a split line's new half is indented like the old one
     int16_t CursorRow;     // row of CurLine within the text area, from 1
     int16_t CursorCol;     // cursor column, from 1; may lie past the line's end
     int32_t LineNo;        // number of CurLine in its text, from 1 (cache)
@@ -48,6 +51,7 @@ struct WindowRec {
     bool Utf8Text;         // true: rows are shown as UTF-8 characters; shared with the text
 };
 
+// A position in a text.
 struct TextPos {
     LinePtr Line;  // nil: the position is not set
     int16_t Col;   // column, from 1
@@ -56,6 +60,7 @@ struct TextPos {
 constexpr uint8_t BlankChar = 0x20;  // fills line buffers and empty screen cells
 constexpr int MaxLineChars = 999;    // no Capacity exceeds this
 extern const uint8_t WordChars[32];  // set of the characters that make up words
+// True when c is one of WordChars.
 inline bool IsWordChar(uint8_t c) { return (WordChars[c >> 3] >> (c & 7)) & 1; }
 
 // ---- globals, in the order of the data model --------------------------------------
@@ -66,33 +71,34 @@ extern int16_t OpenFileCount;    // 0: files open in windows, at most 6
 extern uint16_t NextTextId;      // 0: TextId of the next new text, counts modulo 32767
 extern TextPos BlockBegin;       // not set: first character of the block
 extern TextPos BlockEnd;         // not set: position just after the block's last character
-extern bool BlockHidden;         // true: block not displayed; also true while no valid block
+extern bool BlockHidden;         // start true; true: the block is not shown (always while invalid)
 extern TextPos Markers[10];      // not set: the ten position markers
-extern bool MarkersHidden;       // false: markers are not displayed
+extern bool MarkersHidden;       // start false; true: the markers are not shown
 extern TextPos PreviousPos;      // cursor position before the last command that moved it
-extern bool PreviousPosFreed;    // false: PreviousPos lay in a text since freed (its Line is nil)
+extern bool PreviousPosFreed;    // start false; true: PreviousPos lay in a text since freed
 extern uint16_t HeapReserve;     // 4000: heap that line allocations leave free (5998 while reading)
-extern bool ExactLineSize;       // false: line buffers sized exactly (while reading a file)
-extern bool RedrawPending;       // true: every window is drawn again at the next idle moment
-extern bool CursorPending;       // true: the hardware cursor must be placed again
+extern bool ExactLineSize;       // start false; true: line buffers sized exactly (reading a file)
+extern bool RedrawPending;       // start true; true: every window is drawn again when next idle
+extern bool CursorPending;       // start true; true: the hardware cursor must be placed again
 extern int16_t PendingScroll;    // 0: rows the current window still has to scroll on screen
-extern bool CommandFailed;       // false: an error was reported during this command
-extern bool CommandAborted;      // false: the user abandoned this command
-extern bool InterruptOK;         // true: drawing and recounting give way to a waiting key
-extern bool ExitRequested;       // false: the main loop ends
+extern bool CommandFailed;       // start false; true: an error was reported during this command
+extern bool CommandAborted;      // start false; true: the user abandoned this command
+extern bool InterruptOK;         // start true; true: drawing and recounts give way to a waiting key
+extern bool ExitRequested;       // start false; true: the main loop ends
 extern uint8_t LastSearchKind;   // 3 (no search yet): kind of the last search, 0 = find
-extern uint32_t TextsFreed;      // 0: counts FreeText calls, so a caller can tell its lines may be gone
+extern uint32_t TextsFreed;      // 0: FreeText calls; a change tells a caller its lines may be gone
 
 // ---- queries (text_store.cpp) ----------------------------------------------------
 LinePtr FirstLineOf(WindowPtr w);      // follow Prev from w's TopLine to the first line
 WindowPtr WindowByNumber(uint8_t n);   // n - 1 steps from FirstWindow along Next
 uint8_t CurrentWindowNumber();         // steps from FirstWindow to CurrentWindow, plus 1
+// A line's Flags bits (MarkerBit, BlockBit) tested, set, cleared; ClearPos unsets p, its Col kept.
 inline bool TestFlag(LinePtr l, uint16_t mask) { return (l->Flags & mask) != 0; }
 inline void SetFlag(LinePtr l, uint16_t mask) { l->Flags |= mask; }
 inline void ClearFlag(LinePtr l, uint16_t mask) { l->Flags &= uint16_t(~mask); }
 inline void ClearPos(TextPos& p) { p.Line = LinePtr(); }
-// Text store initialisation at start-up: ExactLineSize false, NextTextId 0,
-// PreviousPosFreed false.
+// Text store initialisation at start-up: no window yet (CurrentWindow, FirstWindow nil),
+// NextTextId and TextsFreed 0, ExactLineSize and PreviousPosFreed false.
 void TextStoreInit();
 
 // ---- line memory (line_memory.cpp) -----------------------------------------------
@@ -101,42 +107,71 @@ bool HeapRoom(uint32_t size, uint16_t reserve);  // room for size bytes leaving 
 LinePtr NewLine(int n);           // blank line of at least n positions; nil after error 41 or 35
 bool GrowLine(LinePtr line, int n);  // room for n characters; false after error 41 or 35
 void FreeLine(LinePtr line);         // free buffer and record; the caller has unlinked it
-void FreeText(WindowPtr w);          // free w's whole text; positions in it cleared, PreviousPos marked freed
+// Block ends, markers, PreviousPos in the text cleared (a block there hidden, PreviousPosFreed).
+void FreeText(WindowPtr w);          // free w's whole text, TopLine/CurLine nil; TextsFreed + 1
 int LineLength(LinePtr line);        // column of the last non-blank, 0 if none
 String FreeMemoryText();             // " <free bytes> RAM bytes free "
 
 // ---- line edits (line_edits.cpp) ---------------------------------------------------
+// n, not yet linked, goes after l in l's text; no reference moves.
 void LinkAfter(LinePtr l, LinePtr n);
 LinePtr SplitLine(LinePtr l, int c);          // columns c.. move to a new line after l; nil on failure
+// The text and markers from c on move right by k; false after error 41 or 35, nothing changed.
 bool InsertBlanks(LinePtr l, int c, int k);  // k blanks before column c
+// Nothing when l is the last line or cannot hold the result (error 41 or 35).
 void JoinWithNext(LinePtr l, int a);          // next line's text at columns a + 1.. of l; refs moved
 void DetachFromWindows(LinePtr p);            // move window references off p before it goes
+// JoinWithNext of the current line at column CursorCol - 1.
 void JoinAtCursor();
+// The current line split at the cursor, which goes to the new line (indented with AutoIndent);
+// CursorRow left to the caller, InterruptOK false. Failure (error 35) shows as CommandFailed.
 void SplitAtCursor();
+// The current line split at the cursor, which stays; every window's CursorRow then synced.
 void OpenLineAtCursor();
 int IndentOf(LinePtr l);  // column of the first non-blank, 0 for a blank line
+// w's CursorRow counted from TopLine; a CurLine below the last text row scrolls w to show it there.
 void SyncWindow(WindowPtr w);
+// SyncWindow for every window.
 void SyncAllWindows();
 
 // ---- windows (windows.cpp) ----------------------------------------------------------
+// w gets a new text of one blank line with a new TextId, the cursor at 1, 1; false after error 35.
 bool StartEmptyText(WindowPtr w);
-// Nil after error 35 (no memory) or 127 (no free record).
+// A window from FreeWindows over rows top.., with its own empty text, not yet linked into the
+// ring; nil after error 35 (no memory) or 127 (no free record).
 WindowPtr CreateWindow(int top, int rows, int cursorRow, int cursorCol, const NameStr& name);
+// After w lost rows: its view scrolls until the cursor line is on a text row again.
 void KeepCursorInWindow(WindowPtr w);
+// Number of the window to divide: the current one of 6 rows or more, else the first such, else it.
 uint8_t ChooseWindowToSplit();
+// Window n keeps its upper rows; a new NONAME window, number n + 1, takes the lower half.
 void SplitWindow(uint8_t n);  // failure shows as CommandFailed (errors 22, 35)
+// True when another live window shows w's text.
 bool TextShared(WindowPtr w);
+// Window n back to FreeWindows; the window above (for the top one, below) takes its rows and, if
+// n was current, becomes current. Its text is freed unless another window shows it.
 void CloseWindow(uint8_t n);  // never the last window
+// Window n (counted from FirstWindow, wrapping round) becomes current.
 void SelectWindow(uint8_t n);
+// The window above becomes current; from the top window, the bottom one.
 void PreviousWindowCommand();
 
 // ---- block and markers (block.cpp) ---------------------------------------------------
+// That end of the block to the cursor (at most just past the line's text), BlockBit cleared; the
+// block is shown when it is then valid, else hidden with its other end unset.
 void MarkBlockBegin();
 void MarkBlockEnd();
+// Hides a shown block (BlockBit cleared); shows a hidden one again if it is valid.
 void ToggleBlockDisplay();
+// The word at or after the cursor on its line becomes the shown block; an empty line: nothing.
 void MarkWord();
+// MarkersHidden flipped; MarkerBit set or cleared on every set marker's line.
 void ToggleMarkerDisplay();
+// True when there is no block to show: hidden, an end unset, or empty on one line.
 bool NoBlock();
+// True when the block is not valid: an end unset, in another text, or not after the begin.
 bool BlockReversed();
+// True when (line, col) lies in the block, both end columns included, shown or hidden.
 bool InBlock(LinePtr line, int col);
+// BlockBit off on every line of every text a window shows.
 void ClearBlockFlags();

@@ -11,11 +11,13 @@ struct KeySet {
     uint8_t Bits[32];
     bool Has(uint8_t k) const { return (Bits[k >> 3] >> (k & 7)) & 1; }
 };
+// The set of the keys listed.
 inline KeySet KeySetOf(std::initializer_list<uint8_t> keys) {
     KeySet s = {};
     for (uint8_t k : keys) s.Bits[k >> 3] = uint8_t(s.Bits[k >> 3] | (1 << (k & 7)));
     return s;
 }
+// Esc: answers an error display, abandons a prompt or a question.
 constexpr uint8_t EscKey = 0x1B;
 
 // ---- message table and message line (messages.cpp) -----------------------------------
@@ -24,22 +26,38 @@ extern uint8_t MsgChars[256];         // MsgChars[1..255]: the message line's te
 extern int16_t MsgCol;                // 1: where the next appended text starts
 
 String MessageText(int n);  // the text and one blank; " Message n " when absent
+// MsgChars blanked (not drawn), MsgCol 1, and CursorPending set for the current window's cursor.
 void ClearMessageLine();
+// s (cut to 80) into MsgChars from MsgCol on, MsgCol past it, the hardware cursor after it.
 void AppendMessage(const String& s);
+// Row MessageRow drawn from MsgChars in MessageAttr.
 void ShowMessageLine();
+// The message line cleared, then s (cut to 80) put on it and drawn.
 void ShowMessage(const String& s);
+// Message n, "-" and the Esc notice until Esc (at once after an abort); sets CommandFailed, empties
+// the type-ahead ring before and after (QueuedKeys 0), clears the message line, sets CursorPending.
 void ShowError(int n);
+// Shows prompt and waits for a key of keys (letters folded to control codes) and returns it.
 uint8_t AskKeyFromSet(const String& prompt, const KeySet& keys);  // 0 after an abort
+// " Working" (message 327) on the message line.
 void ShowWorking();
 
 // ---- prompt line editor and questions (prompts.cpp) -------------------------------------
-extern bool PromptInsert;               // true: typed characters are inserted
-extern const char PromptScanCodes[11];  // "sMtSGOKRwu"
+extern bool PromptInsert;               // start true; true: typed characters are inserted
+extern const char PromptScanCodes[11];  // "sMtSGOKRwu": scan codes of the keys a field edits with
+// PromptScanKeys[i]: the editing key for PromptScanCodes[i - 1]; [0] = 0, no editing key.
 extern const uint8_t PromptScanKeys[11];
 
+// The next key for a field: an extended key as its editing key (0: none); Esc once aborted.
 uint8_t ReadPromptKey();
+// Edits text at (col, row), width cells, at most maxlen characters (unseen unless visible), until
+// Enter or Esc; Esc or an abort leaves text empty with CommandAborted set.
 void EditField(int col, int row, int width, int maxlen, bool visible, String& text);
+// prompt on the message line, its answer edited in text; AbortEnabled set; nothing once aborted.
 void AskString(const String& prompt, int width, String& text);
+// True for Y or ^Y, false for N; Esc answers false and sets CommandAborted; AbortEnabled set.
 bool AskYesNo(const String& prompt);
 int32_t ParseInteger(const String& s);  // error 36 and 0 when s is no integer
+// Asks with current offered; a '+' or '-' makes a positive answer relative to current; 0 after
+// Esc, an empty answer or error 36.
 int32_t ReadInteger(const String& prompt, int32_t current);
