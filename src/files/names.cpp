@@ -4,7 +4,7 @@
 // and the change of drive and directory.
 #include "display/display.h"
 #include "files/files.h"
-#include "main/main.h"
+#include "install/install.h"
 #include "platform/dos.h"
 #include "ui/ui.h"
 

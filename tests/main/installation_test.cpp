@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "input/input.h"
+#include "install/install.h"
 #include "main/main.h"
 #include "support/fixture.h"
 
