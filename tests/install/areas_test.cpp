@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "input/input.h"
 #include "install/install.h"
-#include "main/main.h"
 #include "support/fixture.h"
 
 namespace {
