@@ -42,7 +42,6 @@ constexpr int ScreenMarkerLength = 24;
 constexpr int ScreenFieldsOffset = 25;  // the first byte after the marker
 constexpr int ScreenMonoTableOffset = 26;
 constexpr int ScreenColourTableOffset = 42;
-constexpr int ScreenAttrEntries = 16;  // each table's attributes
 constexpr int ScreenNoSnowOffset = 58;
 
 // ---- main area ------------------------------------------------------------------
