@@ -23,6 +23,7 @@
 #include "display/display.h"
 #include "files/files.h"
 #include "input/input.h"
+#include "install/install.h"
 #include "main/main.h"
 #include "platform/console.h"
 #include "platform/dos.h"

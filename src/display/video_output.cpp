@@ -8,7 +8,7 @@
 // Stores are kept inside the screen: a cell past the end of its row, or a row
 // outside 1..ScreenRows, is not written.
 #include "display/display.h"
-#include "main/main.h"
+#include "install/install.h"
 #include "platform/video.h"
 
 static constexpr uint16_t StatusPort = 0x3DA;

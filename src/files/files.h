@@ -4,11 +4,10 @@
 #include <cstdint>
 
 #include "platform/runtime.h"
+#include "text/io_buffer.h"
 #include "text/text_store.h"
 
-constexpr int IoBufferSize = 4096;          // bytes per read block and per gathered write
 constexpr int MaxLoadedLine = 998;          // longer lines are cut into pieces of this size
-extern uint8_t IoBuffer[IoBufferSize + 1];  // positions 1..4096; reader, writers and search
 extern NameStr LastOpenName;                // empty: initial value of the open prompt
 extern NameStr LastBlockName;               // empty: initial value of the block-write prompt
 extern bool CritErrorSeen;                  // start false; true: the critical-error handler ran

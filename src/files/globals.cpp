@@ -2,7 +2,6 @@
 // InstallCritErrorHandler.
 #include "files/files.h"
 
-uint8_t IoBuffer[IoBufferSize + 1];
 NameStr LastOpenName;
 NameStr LastBlockName;
 bool CritErrorSeen;

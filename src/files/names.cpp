@@ -9,7 +9,7 @@
 #include "display/display.h"
 #include "files/files.h"
 #include "input/input.h"
-#include "main/main.h"
+#include "install/install.h"
 #include "platform/dos.h"
 #include "ui/ui.h"
 

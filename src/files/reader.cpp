@@ -15,7 +15,7 @@
 #include "display/display.h"
 #include "files/files.h"
 #include "input/input.h"
-#include "main/main.h"
+#include "install/install.h"
 #include "platform/dos.h"
 #include "platform/runtime.h"
 #include "platform/standard_input.h"

@@ -12,7 +12,7 @@
 
 #include "files/files.h"
 #include "input/input.h"
-#include "main/main.h"
+#include "install/install.h"
 #include "ui/ui.h"
 
 constexpr int MsgWriteTextPrompt = 386;

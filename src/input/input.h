@@ -32,12 +32,8 @@ inline bool TypeaheadEmpty() { return TypeaheadHead == TypeaheadTail; }
 // Every byte in the ring dropped; QueuedKeys is left to the caller.
 inline void DiscardTypeahead() { TypeaheadHead = TypeaheadTail; }
 
-// ---- key table and matching (key_table.cpp, keyboard_area.cpp) ----------------------
-constexpr int KeyboardAreaSize = 541;
-constexpr int KeyTableOffset = 29;   // the 512-byte table space within the area
-constexpr int KeyTableSpace = 512;
-extern volatile uint8_t KeyboardArea[KeyboardAreaSize];  // the keyboard installation area
-
+// ---- key table and matching (key_table.cpp) -----------------------------------------
+// The table lies in the keyboard installation area (install/install.h).
 extern uint8_t KeySeq[5];            // KeySeq[1..4]: the keys of the sequence typed so far
 extern uint8_t KeySeqLen;            // 0: keys in KeySeq; 0 between sequences
 extern volatile uint8_t* KeyTablePtr;  // the start of the KeyTable (area offset 29)

@@ -6,6 +6,7 @@
 // the 512-byte table space: an entry whose bytes would run past the space ends
 // the table, and no sequence is allowed to grow past the 4 bytes of KeySeq.
 #include "input/input.h"
+#include "install/install.h"
 #include "text/text_store.h"
 #include "ui/ui.h"
 

@@ -9,11 +9,11 @@
 #include <cstring>
 
 #include "display/display.h"
-#include "files/files.h"
 #include "input/input.h"
 #include "navigation/navigation.h"
 #include "platform/console.h"
 #include "search/search.h"
+#include "text/io_buffer.h"
 #include "text/text_store.h"
 #include "ui/ui.h"
 

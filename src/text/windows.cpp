@@ -5,7 +5,7 @@
 // through Next) and the circular list of live windows, which tiles the window
 // area from FirstWindow down. A text belongs to every window with its TextId
 // and is freed when the last of them goes.
-#include "main/main.h"
+#include "install/install.h"
 #include "text/text_store.h"
 #include "ui/ui.h"
 

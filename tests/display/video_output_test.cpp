@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "install/install.h"
 #include "main/main.h"
 #include "platform/video.h"
 #include "support/fixture.h"

@@ -1,6 +1,7 @@
 // File names: normalisation, the prompts' limits, the default extension and
 // changing the drive and directory.
 #include "files_fixture.h"
+#include "install/install.h"
 #include "main/main.h"
 
 namespace {

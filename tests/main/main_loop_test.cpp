@@ -4,6 +4,7 @@
 
 #include "display/display.h"
 #include "input/input.h"
+#include "install/install.h"
 #include "main/main.h"
 #include "support/fixture.h"
 #include "ui/ui.h"

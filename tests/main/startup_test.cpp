@@ -6,6 +6,7 @@
 #include "display/display.h"
 #include "files/files.h"
 #include "input/input.h"
+#include "install/install.h"
 #include "main/main.h"
 #include "platform/dos.h"
 #include "platform/runtime.h"

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "input/input.h"
+#include "install/install.h"
 #include "main/main.h"
 #include "support/fixture.h"
 

@@ -18,6 +18,7 @@
 
 #include "files/files.h"
 #include "input/input.h"
+#include "install/install.h"
 #include "main/main.h"
 #include "platform/console.h"
 #include "platform/dos.h"

@@ -2,6 +2,7 @@
 #include "areas.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace setup {
 
@@ -32,35 +33,23 @@ const char* AreaName(AreaKind kind) {
 // The marker is put together here at run time, so that this program's own file
 // never holds a length-prefixed marker and is never taken for a viewer.
 std::string AreaMarker(AreaKind kind) {
-    std::string word = kind == KeyboardAreaKind ? "KEYBOARD"
-                       : kind == ScreenAreaKind ? "SCREEN"
-                                                : "MAIN";
-    std::string text = word + " INSTALLATION" + " AREA";
+    std::string word = kind == KeyboardAreaKind ? KeyboardMarkerWord
+                       : kind == ScreenAreaKind ? ScreenMarkerWord
+                                                : MainMarkerWord;
+    std::string text = word + MarkerTail;
     return std::string(1, char(text.size())) + text;
 }
 
 Bytes ShippedArea(AreaKind kind) {
     std::string marker = AreaMarker(kind);
     Bytes area(marker.begin(), marker.end());
-    if (kind == KeyboardAreaKind) {
-        area.push_back(0x00);
-        area.push_back(0x02);
-        Bytes table = BuildTable(ShippedTable());
-        area.insert(area.end(), table.begin(), table.end());
-    } else if (kind == ScreenAreaKind) {
-        static const uint8_t rest[] = {
-            0,    0x07, 0x0F, 0x70, 0x07, 0x70, 0x07, 0x0F, 0x70,  // monochrome
-            0x0F, 0x0F, 0x0F, 0x01, 0x0F, 0x0F, 0x0F, 0x0F, 0x1E,
-            0x17, 0x38, 0x0F, 0x4A, 0x70, 0x78, 0x1F,  // colour
-            0x71, 0x1F, 0x14, 0x7F, 0x15, 0x16, 0x1D, 0x1A,
-            0,  // NoSnow
-            0,
-        };
-        area.insert(area.end(), std::begin(rest), std::end(rest));
-    } else {
-        static const uint8_t rest[] = {0, 20, 0, 0, 0, 0, 0, 1, 1};
-        area.insert(area.end(), std::begin(rest), std::end(rest));
-    }
+    if (kind == KeyboardAreaKind)
+        area.insert(area.end(), std::begin(ShippedKeyboardFields), std::end(ShippedKeyboardFields));
+    else if (kind == ScreenAreaKind)
+        area.insert(area.end(), std::begin(ShippedScreenFields), std::end(ShippedScreenFields));
+    else
+        area.insert(area.end(), std::begin(ShippedMainFields), std::end(ShippedMainFields));
+    area.resize(size_t(AreaSize(kind)), 0);  // the key table's terminator and free space
     return area;
 }
 

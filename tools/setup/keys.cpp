@@ -357,10 +357,10 @@ bool ParseCommand(const std::string& text, uint8_t* code, std::string* error) {
 bool ParseTable(const uint8_t* space, std::vector<Binding>* table, std::string* error) {
     table->clear();
     int pos = 0;
-    while (pos < TableSpace) {
+    while (pos < KeyTableSpace) {
         int n = space[pos];
         if (n == 0) return true;
-        if (pos + 1 + n + 1 > TableSpace) {
+        if (pos + 1 + n + 1 > KeyTableSpace) {
             *error = "the key table's entry at byte " + std::to_string(pos) +
                      " runs past the table space";
             return false;
@@ -388,7 +388,7 @@ Bytes BuildTable(const std::vector<Binding>& table) {
         out.insert(out.end(), b.Keys.begin(), b.Keys.end());
         out.push_back(b.Code);
     }
-    out.resize(TableSpace, 0);
+    out.resize(KeyTableSpace, 0);
     return out;
 }
 
@@ -457,9 +457,9 @@ bool CheckNewBinding(const std::vector<Binding>& table, const Bytes& keys, std::
     }
     std::vector<Binding> grown = table;
     grown.push_back({keys, 0});
-    if (TableBytes(grown) > TableSpace) {
+    if (TableBytes(grown) > KeyTableSpace) {
         *error = "the key table would take " + std::to_string(TableBytes(grown)) +
-                 " bytes; it has room for " + std::to_string(TableSpace) +
+                 " bytes; it has room for " + std::to_string(KeyTableSpace) +
                  " (entries and the end mark)";
         return false;
     }
@@ -489,58 +489,6 @@ std::string EntryProblem(const std::vector<Binding>& table, size_t index) {
             return "never used: the earlier " + FormatKeys(table[i].Keys) + ", bound to " +
                    BoundTo(table[i].Code) + ", takes its keys";
     return "";
-}
-
-// ---- the shipped table --------------------------------------------------------
-
-namespace {
-
-struct ShippedEntry {
-    uint8_t Code;
-    const char* Keys;
-};
-
-// In table order: ascending codes, and for each code its keys in order.
-const ShippedEntry ShippedEntries[] = {
-    {0, "Left"},       {0, "^S"},         {1, "Right"}, {1, "^D"},         {2, "Ctrl-Left"},
-    {2, "^A"},         {3, "Ctrl-Right"}, {3, "^F"},    {4, "Up"},         {4, "^E"},
-    {5, "Down"},       {5, "^X"},         {6, "^W"},    {7, "^Z"},         {8, "PgDn"},
-    {8, "^C"},         {9, "PgUp"},       {9, "^R"},    {10, "Ctrl-PgUp"}, {10, "^Q R"},
-    {11, "Ctrl-PgDn"}, {11, "^Q C"},      {12, "Home"}, {12, "^Q S"},      {13, "End"},
-    {13, "^Q D"},      {14, "Ctrl-Home"}, {14, "^Q E"}, {15, "Ctrl-End"},  {15, "^Q X"},
-    {18, "^J L"},      {19, "^J C"},      {21, "^Q P"}, {22, "^Q U"},      {23, "^Q L"},
-    {24, "^I"},        {25, "^P"},        {26, "^M"},   {27, "^N"},        {28, "Del"},
-    {28, "^G"},        {29, "^H"},        {29, "^?"},   {30, "^T"},        {31, "^Q Y"},
-    {32, "^Y"},        {34, "^Q F"},      {35, "^Q A"}, {37, "^L"},        {41, "^K Q"},
-    {42, "^K R"},      {43, "^K S"},      {44, "^K W"}, {45, "^K X"},      {45, "F2"},
-    {46, "^O A"},      {46, "Shift-F3"},  {47, "^O S"}, {49, "^O N"},      {49, "F6"},
-    {52, "^K B"},      {52, "F7"},        {53, "^K K"}, {53, "F8"},        {54, "^Q B"},
-    {55, "^Q K"},      {56, "^K C"},      {57, "^K V"}, {58, "^K Y"},      {59, "^K H"},
-    {60, "^K T"},      {61, "^K M"},
-};
-
-const ShippedEntry ShippedTail[] = {
-    {104, "^J V"}, {105, "^J R"}, {106, "^V"},   {106, "Ins"},  {107, "^Q I"},     {127, "^J D"},
-    {133, "^J U"}, {135, "^J E"}, {151, "^K N"}, {153, "^O P"}, {153, "Shift-F6"}, {192, "^U"},
-};
-
-void AddShipped(std::vector<Binding>* table, uint8_t code, const std::string& keys) {
-    Binding b;
-    std::string error;
-    ParseKeys(keys, &b.Keys, &error);
-    b.Code = code;
-    table->push_back(b);
-}
-
-}  // namespace
-
-std::vector<Binding> ShippedTable() {
-    std::vector<Binding> table;
-    for (const ShippedEntry& e : ShippedEntries) AddShipped(&table, e.Code, e.Keys);
-    for (int d = 0; d <= 9; d++) AddShipped(&table, uint8_t(62 + d), "^K " + std::to_string(d));
-    for (int d = 0; d <= 9; d++) AddShipped(&table, uint8_t(72 + d), "^Q " + std::to_string(d));
-    for (const ShippedEntry& e : ShippedTail) AddShipped(&table, e.Code, e.Keys);
-    return table;
 }
 
 }  // namespace setup

@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "install/layout.h"
+
 namespace setup {
 
 using Bytes = std::vector<uint8_t>;
 
 constexpr int MaxKeyBytes = 4;        // the viewer's sequence buffer
-constexpr int TableSpace = 512;       // entries and the terminator
 constexpr uint8_t AbortCode = 192;    // the first key of its first binding is the abort key
 constexpr uint8_t OpenFileCode = 46;  // its first binding opens the command-line files
 constexpr uint8_t CloseWindowCode = 41;
@@ -38,7 +39,7 @@ std::string CommandName(uint8_t code);
 // Codes the viewer acts on, in ascending order.
 std::vector<uint8_t> NamedCommands();
 
-// The table space (512 bytes) as bindings, walked as the viewer walks it. False
+// The table space (KeyTableSpace bytes) as bindings, walked as the viewer walks it. False
 // with *error when an entry runs past the space or no terminator is found.
 bool ParseTable(const uint8_t* space, std::vector<Binding>* table, std::string* error);
 // Entries, the terminator and zero fill: exactly 512 bytes. The caller checked
@@ -59,8 +60,5 @@ void InsertBinding(std::vector<Binding>* table, const Binding& b);
 // too long, a first key that starts no sequence, a later key that is never
 // typed, shadowed by an earlier entry.
 std::string EntryProblem(const std::vector<Binding>& table, size_t index);
-
-// The shipped key table.
-std::vector<Binding> ShippedTable();
 
 }  // namespace setup

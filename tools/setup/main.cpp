@@ -192,8 +192,8 @@ int Color(ImageFile& image, const AreaPlaces& places, const Options& o) {
     std::string error;
     if (!ParseAttr(Join(w, 2, w.size()), &attr, &error)) return Fail(error);
     Bytes data = image.Data;
-    AreaIn(data, places, ScreenAreaKind)[(o.Mono ? MonoTableOffset : ColourTableOffset) + role] =
-        attr;
+    int at = (o.Mono ? ScreenMonoTableOffset : ScreenColourTableOffset) + role;
+    AreaIn(data, places, ScreenAreaKind)[at] = attr;
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%02X", attr);
     std::string what = std::string(o.Mono ? "monochrome " : "colour ") + RoleNames[role] +
@@ -235,17 +235,17 @@ int Set(ImageFile& image, const AreaPlaces& places, const Options& o) {
                             "' cannot be part of a file name's extension");
             c = char(std::toupper(static_cast<unsigned char>(c)));
         }
-        mainArea[DefaultExtOffset] = uint8_t(value.size());
+        mainArea[MainDefaultExtOffset] = uint8_t(value.size());
         for (int i = 0; i < 3; i++)
-            mainArea[DefaultExtOffset + 1 + i] = i < int(value.size()) ? uint8_t(value[i]) : 0;
+            mainArea[MainDefaultExtOffset + 1 + i] = i < int(value.size()) ? uint8_t(value[i]) : 0;
         what = "default extension " + (value.empty() ? std::string("none") : value);
     } else if (name == "insert" || name == "autoindent" || name == "nosnow") {
         int v = OnOff(value);
         if (v < 0) return Fail(name + " " + value + ": give on or off");
         if (name == "nosnow")
-            AreaIn(data, places, ScreenAreaKind)[NoSnowOffset] = uint8_t(v);
+            AreaIn(data, places, ScreenAreaKind)[ScreenNoSnowOffset] = uint8_t(v);
         else
-            mainArea[name == "insert" ? InsertModeOffset : AutoIndentOffset] = uint8_t(v);
+            mainArea[name == "insert" ? MainInsertModeOffset : MainAutoIndentOffset] = uint8_t(v);
         what = name + " " + (v ? "on" : "off");
     } else {
         return Fail("unknown setting \"" + name + "\": default-ext, insert, autoindent or nosnow");

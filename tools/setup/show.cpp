@@ -82,7 +82,7 @@ void ShowKeys(const Bytes& area) {
     std::string damage;
     bool sound = ParseTable(area.data() + KeyTableOffset, &table, &damage);
     std::printf("Key bindings: %zu entries, %d of %d bytes used\n", table.size(), TableBytes(table),
-                TableSpace);
+                KeyTableSpace);
     std::printf("  %5s %-20s %s\n", "Code", "Command", "Keys");
     std::vector<uint8_t> codes = NamedCommands();
     for (const Binding& b : table) codes.push_back(b.Code);
@@ -109,7 +109,8 @@ void ShowScreen(const Bytes& area) {
     bool colour = UseColour();
     std::printf("Screen attributes\n  %-8s %-34s %s\n", "Role", "Colour", "Monochrome");
     for (int r = 0; r < AttrRoles; r++) {
-        uint8_t c = area[size_t(ColourTableOffset + r)], m = area[size_t(MonoTableOffset + r)];
+        uint8_t c = area[size_t(ScreenColourTableOffset + r)],
+                m = area[size_t(ScreenMonoTableOffset + r)];
         std::string cs = Hex2(c) + "  " + DescribeColour(c);
         std::string ms = Hex2(m) + "  " + DescribeMono(m);
         if (colour) {
@@ -120,20 +121,20 @@ void ShowScreen(const Bytes& area) {
             std::printf("  %-8s %-34s %s\n", RoleNames[r], cs.c_str(), ms.c_str());
         }
     }
-    uint8_t snow = area[NoSnowOffset];
+    uint8_t snow = area[ScreenNoSnowOffset];
     std::printf("  nosnow   %d (%s)\n", snow,
                 snow ? "never wait for the display retrace"
                      : "wait for the retrace on colour adapters without EGA");
 }
 
 void ShowMain(const Bytes& area) {
-    int n = area[DefaultExtOffset];
-    Bytes ext(area.begin() + DefaultExtOffset + 1,
-              area.begin() + DefaultExtOffset + 1 + (n > 3 ? 3 : n));
+    int n = area[MainDefaultExtOffset];
+    Bytes ext(area.begin() + MainDefaultExtOffset + 1,
+              area.begin() + MainDefaultExtOffset + 1 + (n > 3 ? 3 : n));
     std::printf("Defaults\n");
     std::printf("  default-ext  %s\n", ext.empty() ? "none" : Printable(ext).c_str());
-    std::printf("  insert       %s\n", area[InsertModeOffset] ? "on" : "off");
-    std::printf("  autoindent   %s\n", area[AutoIndentOffset] ? "on" : "off");
+    std::printf("  insert       %s\n", area[MainInsertModeOffset] ? "on" : "off");
+    std::printf("  autoindent   %s\n", area[MainAutoIndentOffset] ? "on" : "off");
 }
 
 }  // namespace

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "input/input.h"
-#include "main/main.h"
+#include "install/install.h"
 #include "support/fixture.h"
 
 namespace {
