@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/dos.h"
 #include "platform/runtime.h"
 #include "text/text_store.h"
 
@@ -21,18 +22,16 @@ uint16_t IoStatus();                     // reads and clears the I/O result and 
 bool ReportIoStatus();                   // true on failure, after the error was shown
 bool ReadBlockChecked(FileRec& f, uint8_t* buf, uint16_t count, uint16_t& got);  // true on failure
 void WriteBlockChecked(FileRec& f, const uint8_t* buf, uint16_t count);  // error 240 when short
-bool IsDevice(const NameStr& name);
+bool IsDevice(const NameStr& name);  // opens the name for reading and closes it again
+bool IsDevice(const FileRec& f);     // the open file f is a device
 bool FileExists(const NameStr& name);
 inline void AssignName(FileRec& f, const NameStr& name) {
     Assign(f, name.Ch, name.Len);
 }
 // Open an existing file for reading only, so that a read-only file can be viewed;
-// the I/O result is left for the caller's status check. FileMode is kept.
+// the I/O result is left for the caller's status check. FileMode is not used.
 inline void ResetForReading(FileRec& f) {
-    uint8_t mode = FileMode;
-    FileMode = 0;
-    Reset(f);
-    FileMode = mode;
+    ResetWithMode(f, DosReadOnly);
 }
 
 // ---- names and directories (names.cpp) -----------------------------------------------
