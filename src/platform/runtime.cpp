@@ -185,8 +185,9 @@ void Reset(FileRec& f) {
 void ResetWithMode(FileRec& f, uint8_t mode) {
     OpenWith(f, false, mode);
 }
+// A created file is open for reading and writing.
 void Rewrite(FileRec& f) {
-    OpenWith(f, true, FileMode);
+    OpenWith(f, true, DosReadWrite);
 }
 
 void BlockRead(FileRec& f, void* buf, uint16_t count, uint16_t* got) {
