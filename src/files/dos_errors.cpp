@@ -70,9 +70,7 @@ void WriteBlockChecked(FileRec& f, const uint8_t* buf, uint16_t count) {
         uint16_t written = 0;
         BlockWrite(f, buf, count, &written);
         if (ReportIoStatus() || written == count) return;
-        uint16_t info = 0;
-        bool device = DosDeviceInfo(uint16_t(f.Handle), &info) == DosOk && (info & DeviceBit);
-        if (!device || !ConsoleKeyPressed()) break;
+        if (!IsDevice(f) || !ConsoleKeyPressed()) break;
         PollKeyboard();
         if (CommandAborted) return;
         // Keys that cannot be taken (the ring is full) would stop every write.
@@ -83,28 +81,39 @@ void WriteBlockChecked(FileRec& f, const uint8_t* buf, uint16_t count) {
     ShowError(ErrShortWrite);
 }
 
-// A name that cannot be opened is no device. The file is opened for reading
-// only: the test must not depend on whether the file may be written.
-bool IsDevice(const NameStr& name) {
-    FileRec f;
+bool IsDevice(const FileRec& f) {
+    uint16_t info = 0;
+    return DosDeviceInfo(uint16_t(f.Handle), &info) == DosOk && (info & DeviceBit);
+}
+
+// Open the name for reading only, so that the tests below do not depend on
+// whether the file may be written. True when it opened; the status is taken.
+static bool OpenToTest(FileRec& f, const NameStr& name) {
     AssignName(f, name);
     ResetForReading(f);
-    if (IoStatus() != 0) return false;
-    uint16_t info = 0;
-    bool device = DosDeviceInfo(uint16_t(f.Handle), &info) == DosOk && (info & DeviceBit);
+    return IoStatus() == 0;
+}
+
+static void CloseTested(FileRec& f) {
     Close(f);
     IoStatus();
+}
+
+// A name that cannot be opened is no device.
+bool IsDevice(const NameStr& name) {
+    FileRec f;
+    if (!OpenToTest(f, name)) return false;
+    bool device = IsDevice(f);
+    CloseTested(f);
     return device;
 }
 
-// An existing file that is not a device (read-only files count as existing).
+// An existing file that is not a device (read-only files count as existing):
+// one open answers both.
 bool FileExists(const NameStr& name) {
-    if (IsDevice(name)) return false;
     FileRec f;
-    AssignName(f, name);
-    ResetForReading(f);
-    if (IoStatus() != 0) return false;
-    Close(f);
-    IoStatus();
-    return true;
+    if (!OpenToTest(f, name)) return false;
+    bool device = IsDevice(f);
+    CloseTested(f);
+    return !device;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/dos.h"
 #include "platform/runtime.h"
 #include "text/io_buffer.h"
 #include "text/text_store.h"
@@ -24,8 +25,10 @@ bool ReportIoStatus();                   // true on failure, after the error was
 bool ReadBlockChecked(FileRec& f, uint8_t* buf, uint16_t count, uint16_t& got);  // true on failure
 // count bytes from buf; a failure shows its error.
 void WriteBlockChecked(FileRec& f, const uint8_t* buf, uint16_t count);  // error 240 when short
-// True when name opens (for reading) as a device; one that does not open is none. Shows no error.
+// True when name opens (for reading) as a device; one that does not open is none.
+// Opens the name for reading and closes it again; shows no error.
 bool IsDevice(const NameStr& name);
+bool IsDevice(const FileRec& f);  // the open file f is a device
 // True when name opens for reading and is no device (read-only files count); shows no error.
 bool FileExists(const NameStr& name);
 // Assign, from a NameStr.
@@ -33,12 +36,9 @@ inline void AssignName(FileRec& f, const NameStr& name) {
     Assign(f, name.Ch, name.Len);
 }
 // Open an existing file for reading only, so that a read-only file can be viewed;
-// the I/O result is left for the caller's status check. FileMode is kept.
+// the I/O result is left for the caller's status check. FileMode is not used.
 inline void ResetForReading(FileRec& f) {
-    uint8_t mode = FileMode;
-    FileMode = 0;
-    Reset(f);
-    FileMode = mode;
+    ResetWithMode(f, DosReadOnly);
 }
 
 // ---- names and directories (names.cpp) -----------------------------------------------

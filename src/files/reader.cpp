@@ -43,6 +43,14 @@ static bool IsNoName(const NameStr& name) {
     return name == "NONAME";
 }
 
+// Close a file whose reading is over; the status of the close is taken.
+static void CloseQuietly(FileRec& f) {
+    Close(f);
+    IoStatus();
+}
+
+static void ReadOpenFile(FileRec& f);
+
 void OpenFileCommand() {
     if (OpenFileCount >= MaxFiles) {
         ShowError(ErrTooManyWindows);
@@ -106,32 +114,40 @@ static bool CanCreate(const NameStr& name) {
     return true;
 }
 
-// A name that does not exist yet gives an empty text under that name, after a
-// test that the file could be created (nothing is left on the disk). Failure
-// shows as CommandFailed (errors 34, 128, 5, or those of the reader).
+// The file is opened once for reading: that open is the device test and the
+// existence test, and an existing file is read through it. A name that does
+// not exist yet gives an empty text under that name, after a test that the
+// file could be created (nothing is left on the disk). Failure shows as
+// CommandFailed (errors 34, 128, 5, or those of the reader).
 void OpenFile(const NameStr& name) {
     if (CommandAborted || CommandFailed) {
         CommandFailed = true;
         return;
     }
     NameStr n = name;
+    FileRec f;
+    uint16_t s = 1;
     if (n.Empty()) {
         n.Set("NONAME");
-    } else if (IsDevice(n)) {
-        ShowError(ErrDevice);
-        return;
+    } else {
+        AssignName(f, n);
+        ResetForReading(f);
+        s = IoStatus();
+        if (s == 0 && IsDevice(f)) {
+            CloseQuietly(f);
+            ShowError(ErrDevice);
+            return;
+        }
+        // The name of the empty text is never read, nor tested for a new file.
+        if (IsNoName(n)) {
+            if (s == 0) CloseQuietly(f);
+            s = 1;
+        }
     }
     if (!ShareOpenText(n)) {
-        FileRec f;
-        AssignName(f, n);
-        uint16_t s = 1;
-        if (!IsNoName(n)) {
-            ResetForReading(f);
-            s = IoStatus();
-            if (s >> 8) {
-                ShowError(ErrCritical);
-                return;
-            }
+        if (s >> 8) {
+            ShowError(ErrCritical);
+            return;
         }
         CurrentWindow->FileName = n;
         if (s != 0) {
@@ -155,10 +171,10 @@ void OpenFile(const NameStr& name) {
         } else {
             InterruptOK = false;
             RedrawScreen();
-            Close(f);
-            IoStatus();
-            ReadFileIntoText(n);
+            ReadOpenFile(f);
         }
+    } else if (s == 0) {
+        CloseQuietly(f);
     }
     ClearMessageLine();
     RedrawPending = true;
@@ -343,22 +359,15 @@ static void ReadLines(FileRec& f) {
     }
 }
 
-// The file's lines go in at the cursor of the current window: the line there
-// is opened, the file's lines are linked in behind its first half, and the
-// first of them is joined back onto it.
-void ReadFileIntoText(const NameStr& name) {
-    if (CommandAborted || name.Empty()) return;
-    ShowMessage(MessageText(MsgReading));
-    FileRec f;
-    AssignName(f, name);
-    ResetForReading(f);
-    if (ReportIoStatus()) return;
+// The lines of the open file f go in at the cursor of the current window:
+// the line there is opened, the file's lines are linked in behind its first
+// half, and the first of them is joined back onto it. f is closed.
+static void InsertFileLines(FileRec& f) {
     HeapReserve = ReadingReserve;
     OpenLineAtCursor();
     if (CommandFailed) {
         HeapReserve = NormalReserve;
-        Close(f);
-        IoStatus();
+        CloseQuietly(f);
         return;
     }
     WindowPtr w = CurrentWindow;
@@ -367,8 +376,7 @@ void ReadFileIntoText(const NameStr& name) {
     ExactLineSize = true;
     w->LineNo = 1;
     ReadLines(f);
-    Close(f);
-    IoStatus();
+    CloseQuietly(f);
     HeapReserve = NormalReserve;
     if (w->CurLine != cur) {
         w->TopLine = top;
@@ -380,6 +388,28 @@ void ReadFileIntoText(const NameStr& name) {
     SyncAllWindows();
     RedrawPending = true;
     ClearMessageLine();
+}
+
+// The lines of the file of that name go in at the cursor of the current
+// window; the file is opened here.
+void ReadFileIntoText(const NameStr& name) {
+    if (CommandAborted || name.Empty()) return;
+    ShowMessage(MessageText(MsgReading));
+    FileRec f;
+    AssignName(f, name);
+    ResetForReading(f);
+    if (ReportIoStatus()) return;
+    InsertFileLines(f);
+}
+
+// ReadFileIntoText for a file the open command has opened already; f is closed.
+static void ReadOpenFile(FileRec& f) {
+    if (CommandAborted) {
+        CloseQuietly(f);
+        return;
+    }
+    ShowMessage(MessageText(MsgReading));
+    InsertFileLines(f);
 }
 
 // A line record of count positions (exactly sized while reading), linked after

@@ -165,14 +165,14 @@ void Assign(FileRec& f, const uint8_t* name, int len) {
     f.Name[len] = '\0';
 }
 
-static void OpenWith(FileRec& f, bool create) {
+static void OpenWith(FileRec& f, bool create, uint8_t mode) {
     if (Pending()) return;
     if (f.Handle >= 0) {
         DosClose(uint16_t(f.Handle));
         f.Handle = -1;
     }
     uint16_t h = 0;
-    uint8_t err = create ? DosCreate(f.Name, &h) : DosOpen(f.Name, FileMode, &h);
+    uint8_t err = create ? DosCreate(f.Name, &h) : DosOpen(f.Name, mode, &h);
     if (err)
         InOutRes = err;
     else
@@ -180,10 +180,14 @@ static void OpenWith(FileRec& f, bool create) {
 }
 
 void Reset(FileRec& f) {
-    OpenWith(f, false);
+    OpenWith(f, false, FileMode);
 }
+void ResetWithMode(FileRec& f, uint8_t mode) {
+    OpenWith(f, false, mode);
+}
+// A created file is open for reading and writing.
 void Rewrite(FileRec& f) {
-    OpenWith(f, true);
+    OpenWith(f, true, DosReadWrite);
 }
 
 void BlockRead(FileRec& f, void* buf, uint16_t count, uint16_t* got) {

@@ -43,7 +43,10 @@ struct FileRec {
 };
 extern uint8_t FileMode;  // access mode used by Reset; 2 at start
 void Assign(FileRec& f, const uint8_t* name, int len);
-void Reset(FileRec& f);    // open the existing file with FileMode
+void Reset(FileRec& f);  // open the existing file with FileMode
+// Open the existing file with the access mode given (a DosOpen mode); FileMode
+// is neither read nor changed.
+void ResetWithMode(FileRec& f, uint8_t mode);
 void Rewrite(FileRec& f);  // create or truncate
 void BlockRead(FileRec& f, void* buf, uint16_t count, uint16_t* got);
 void BlockWrite(FileRec& f, const void* buf, uint16_t count, uint16_t* written);

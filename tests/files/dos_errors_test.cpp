@@ -136,6 +136,11 @@ TEST_F(FilesTest, DevicesAreNoFilesAndMissingNamesAreNeither) {
         EXPECT_EQ(IoStatus(), 0) << c.name << ": a status was left behind";
         EXPECT_EQ(FileMode, 2) << c.name;
     }
+    // Both tests of an existing file share one open.
+    DosFailNext(DosCall::Open, 2, DosTooManyFiles);
+    EXPECT_TRUE(FileExists(Name("D:\\PLAIN.TXT")));
+    EXPECT_FALSE(FileExists(Name("D:\\PLAIN.TXT")));  // the second open was still due
+    EXPECT_EQ(IoStatus(), 0);
 }
 
 }  // namespace

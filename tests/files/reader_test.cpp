@@ -249,6 +249,25 @@ TEST(Reader, FileWithoutWriteAccessIsViewable) {
     EXPECT_EQ(FileMode, 2);
 }
 
+// The device test, the existence test and the reading share one open: a
+// second open, armed to fail, is still due afterwards.
+TEST(Reader, OpenCommandOpensTheFileOnce) {
+    StartViewer();
+    PutFile("t.txt", "abc\r\n");
+    HeadlessType("T.TXT\r");
+    DosFailNext(DosCall::Open, 2, DosTooManyFiles);
+    EXPECT_EQ(HeadlessRun([] { OpenFileCommand(); }), HeadlessEnd::Returned)
+        << HeadlessScreenDump();
+    EXPECT_FALSE(CommandFailed);
+    EXPECT_EQ(TextLines(CurrentWindow), (std::vector<std::string>{"abc", ""}));
+    EXPECT_EQ(DosOpenHandles(), 0);
+    FileRec f;
+    AssignName(f, Name("D:\\T.TXT"));
+    ResetForReading(f);
+    EXPECT_EQ(IoStatus(), DosTooManyFiles);
+    DosClearFaults();
+}
+
 TEST(Reader, NewNameShowsNoticeAndLeavesNothingOnDisk) {
     StartViewer();
     HeadlessType("newfile.txt\r");
@@ -293,11 +312,11 @@ std::vector<OpenFailure> OpenFailures() {
     const std::string big = Lines100(2000);  // 204000 bytes: 50 blocks
     return {
         {"device", "-", "NUL\r", [] {}, 34, false, {}},
-        // The first open is the device test, the second the open itself.
+        // One open is the device test, the existence test and the reader's.
         {"critical error while opening",
          big,
          "T.TXT\r",
-         [] { DosCriticalNext(DosCall::Open, 2, 2); },
+         [] { DosCriticalNext(DosCall::Open, 1, 2); },
          128,
          false,
          {"t.txt"}},
@@ -311,7 +330,7 @@ std::vector<OpenFailure> OpenFailures() {
         {"existing file that fails to open is not truncated",
          big,
          "T.TXT\r",
-         [] { DosFailNext(DosCall::Open, 2, 4); },
+         [] { DosFailNext(DosCall::Open, 1, 4); },
          5,
          false,
          {"t.txt"}},

@@ -295,7 +295,8 @@ TEST(Writer, FailuresLeaveTheTargetAsItWas) {
          "old", "old"},
         {"other write error", [] { DosFailNext(DosCall::Write, 3, DosWriteFault); }, "REPORT.TXT",
          101, "old", "old"},
-        {"close fails", [] { DosFailNext(DosCall::Close, 4, DosWriteFault); }, "REPORT.TXT", 29,
+        // The existence and device tests close the target once each before the write's close.
+        {"close fails", [] { DosFailNext(DosCall::Close, 3, DosWriteFault); }, "REPORT.TXT", 29,
          "old", "old"},
         {"printer not ready", [] {}, "PRN", 128, "old", "older"},
     };
