@@ -9,21 +9,15 @@
 #include "main/main.h"
 #include "platform/runtime.h"
 
-// Weak, so that the tests link while the keyboard area is not yet built.
-__attribute__((weak)) extern volatile uint8_t KeyboardArea[KeyboardAreaSize];
-
 namespace {
 // Taken during static initialisation, before any test runs: the areas are
 // constant-initialised data, so this is what the executable ships.
 struct AreaSnapshot {
-    bool HasKeyboard = false;
     std::array<uint8_t, KeyboardAreaSize> Keyboard{};
     std::array<uint8_t, MainAreaSize> Main{};
     std::array<uint8_t, ScreenAreaSize> Screen{};
     AreaSnapshot() {
-        volatile uint8_t* volatile kb = KeyboardArea;
-        HasKeyboard = kb != nullptr;
-        for (int i = 0; HasKeyboard && i < KeyboardAreaSize; i++) Keyboard[size_t(i)] = kb[i];
+        for (int i = 0; i < KeyboardAreaSize; i++) Keyboard[size_t(i)] = KeyboardArea[i];
         for (int i = 0; i < MainAreaSize; i++) Main[size_t(i)] = MainArea[i];
         for (int i = 0; i < ScreenAreaSize; i++) Screen[size_t(i)] = ScreenArea[i];
     }
@@ -32,9 +26,7 @@ const AreaSnapshot ShippedAreas;
 }  // namespace
 
 void RestoreInstallationAreas() {
-    volatile uint8_t* volatile kb = KeyboardArea;
-    for (int i = 0; ShippedAreas.HasKeyboard && i < KeyboardAreaSize; i++)
-        kb[i] = ShippedAreas.Keyboard[size_t(i)];
+    for (int i = 0; i < KeyboardAreaSize; i++) KeyboardArea[i] = ShippedAreas.Keyboard[size_t(i)];
     for (int i = 0; i < MainAreaSize; i++) MainArea[i] = ShippedAreas.Main[size_t(i)];
     for (int i = 0; i < ScreenAreaSize; i++) ScreenArea[i] = ShippedAreas.Screen[size_t(i)];
 }
