@@ -10,8 +10,7 @@
 #include <clocale>
 #include <string>
 
-// The presenter is part of the terminal back-end, which the benchmarks do not link.
-#include "platform/terminal/terminal_screen.cpp"
+#include "platform/terminal/terminal_screen.h"
 #include "platform/video_internal.h"
 
 namespace {

@@ -30,11 +30,9 @@
 #include "platform/headless/headless.h"
 #include "platform/heap.h"
 #include "platform/runtime.h"
+#include "support/invariants.h"
 #include "text/text_store.h"
 #include "ui/ui.h"
-
-// The checker is not linked into the fuzzers; each one takes its own copy.
-#include "support/invariants.cpp"
 
 namespace fuzz {
 

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/terminal/terminal_screen.cpp"
+#include "platform/terminal/terminal_screen.h"
 #include "platform/video_internal.h"
 
 namespace {

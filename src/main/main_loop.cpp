@@ -7,8 +7,6 @@
 #include "platform/console.h"
 #include "text/text_store.h"
 
-static constexpr int MaxSequenceKeys = 4;  // the room in KeySeq
-
 // Runs until a command sets ExitRequested; that command always finishes first.
 void MainLoop() {
     ExitRequested = false;
@@ -24,15 +22,12 @@ void MainLoop() {
 }
 
 // One keystroke byte: printable bytes outside a sequence do nothing; every
-// other byte starts or continues a key sequence.
+// other byte starts or continues a key sequence. A sequence never outgrows
+// KeySeq: MatchKeySequence answers Prefix only below its 4 keys, and every
+// other answer ends the sequence.
 void HandleKey() {
     uint8_t k = GetKey();
     if (KeySeqLen == 0 && k >= 0x20 && k != 0x7F) return;
-    if (KeySeqLen >= MaxSequenceKeys) {
-        // Only a patched table can lead here; such a sequence matches nothing.
-        CancelKeySequence();
-        return;
-    }
     KeySeqLen++;
     // Keys after the first are folded, except the scan code after a 0.
     if (KeySeqLen > 1 && KeySeq[KeySeqLen - 1] != 0) k = MapSequenceKey(k);
@@ -46,12 +41,7 @@ void HandleKey() {
             CancelKeySequence();
             break;
         case KeyMatch::Prefix:
-            // A longer binding cannot be typed: there is no room for its keys.
-            if (KeySeqLen >= MaxSequenceKeys) {
-                CancelKeySequence();
-            } else {
-                ShowKeySequence();
-            }
+            ShowKeySequence();
             break;
     }
 }

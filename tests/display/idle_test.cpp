@@ -25,10 +25,6 @@ void PutCursor(WindowPtr w, int line, int col) {
     w->CursorCol = int16_t(col);
 }
 
-void OnMachine(void (*body)()) {
-    HeadlessRun(body);
-}
-
 }  // namespace
 
 using Idle = ViewerTest;
@@ -53,7 +49,7 @@ TEST_F(Idle, ColumnKeptVisible) {
 }
 
 TEST_F(Idle, ColumnsKeptVisibleInEveryWindow) {
-    OnMachine([] { SplitWindow(1); });
+    HeadlessRun([] { SplitWindow(1); });
     ASSERT_NE(FirstWindow->Next, FirstWindow);
     FirstWindow->CursorCol = 150;
     FirstWindow->Next->CursorCol = 300;
@@ -89,7 +85,7 @@ TEST_F(Idle, BytePositionOfTheCursor) {
         PutCursor(CurrentWindow, c.line, c.col);
         CurrentWindow->LineNo = 77;
         CurrentWindow->BytePos = -1;
-        OnMachine([] { RecountPosition(CurrentWindow); });
+        HeadlessRun([] { RecountPosition(CurrentWindow); });
         EXPECT_EQ(CurrentWindow->BytePos, c.bytePos) << "line " << c.line << " col " << c.col;
         EXPECT_EQ(CurrentWindow->LineNo, c.lineNo) << "line " << c.line << " col " << c.col;
     }
@@ -144,11 +140,11 @@ TEST_F(Idle, RecountRequestsRedrawOnlyOnChange) {
     SetText(CurrentWindow, Numbered(30));
     PutCursor(CurrentWindow, 12, 3);
     RedrawPending = false;
-    OnMachine([] { RecountAllWindows(); });
+    HeadlessRun([] { RecountAllWindows(); });
     EXPECT_TRUE(RedrawPending);
     EXPECT_EQ(CurrentWindow->LineNo, 12);
     RedrawPending = false;
-    OnMachine([] { RecountAllWindows(); });
+    HeadlessRun([] { RecountAllWindows(); });
     EXPECT_FALSE(RedrawPending);
 }
 
@@ -159,13 +155,13 @@ TEST_F(Idle, KeyDuringRecountStoresNothing) {
     CurrentWindow->BytePos = 5;
     RedrawPending = false;
     HeadlessTypeAfterPolls(3, "x");
-    OnMachine([] { RecountPosition(CurrentWindow); });
+    HeadlessRun([] { RecountPosition(CurrentWindow); });
     EXPECT_EQ(CurrentWindow->LineNo, 7);
     EXPECT_EQ(CurrentWindow->BytePos, 5);
     EXPECT_FALSE(RedrawPending);
 
     // With the key gone, the next run completes.
-    OnMachine([] {
+    HeadlessRun([] {
         while (PollKeyboard()) GetKey();
         RecountPosition(CurrentWindow);
     });
@@ -177,7 +173,7 @@ TEST_F(Idle, KeyDuringRecountStoresNothing) {
 TEST_F(Idle, StaleLineNumberCorrectedAfterWindowBottom) {
     SetText(CurrentWindow, Numbered(40));
     SettleScreen();
-    OnMachine([] { WindowBottom(); });
+    HeadlessRun([] { WindowBottom(); });
     EXPECT_EQ(CurrentWindow->LineNo, 1);  // stale until the recount
     SettleScreen();
     EXPECT_EQ(CurrentWindow->LineNo, 23);
@@ -191,12 +187,12 @@ TEST_F(Idle, BlockLinesMarkedAndGivingWayKeepsWhatIsDone) {
     BlockHidden = false;
 
     HeadlessType("x");
-    OnMachine([] { MarkBlockLines(); });
+    HeadlessRun([] { MarkBlockLines(); });
     for (int n = 1; n <= 12; n++)
         EXPECT_EQ(TestFlag(LineAt(CurrentWindow, n), BlockBit), n >= 3 && n <= 6) << "line " << n;
     EXPECT_TRUE(RedrawPending);
 
-    OnMachine([] {
+    HeadlessRun([] {
         while (PollKeyboard()) GetKey();
         MarkBlockLines();
     });
@@ -205,7 +201,7 @@ TEST_F(Idle, BlockLinesMarkedAndGivingWayKeepsWhatIsDone) {
 
     // Nothing left to set: no redraw asked for.
     RedrawPending = false;
-    OnMachine([] { MarkBlockLines(); });
+    HeadlessRun([] { MarkBlockLines(); });
     EXPECT_FALSE(RedrawPending);
 }
 
@@ -225,7 +221,7 @@ TEST_F(Idle, HiddenOrEmptyBlockMarksNothing) {
         BlockBegin = {LineAt(CurrentWindow, c.beginLine), int16_t(c.beginCol)};
         BlockEnd = {c.endLine ? LineAt(CurrentWindow, c.endLine) : LinePtr(), int16_t(c.endCol)};
         BlockHidden = c.hidden;
-        OnMachine([] { MarkBlockLines(); });
+        HeadlessRun([] { MarkBlockLines(); });
         for (int n = 1; n <= 5; n++)
             EXPECT_FALSE(TestFlag(LineAt(CurrentWindow, n), BlockBit)) << "line " << n;
     }

@@ -60,10 +60,6 @@ std::vector<int> RowsDrawn() {
     return rows;
 }
 
-void OnMachine(void (*body)()) {
-    HeadlessRun(body);
-}
-
 // Three windows: rows 2-7, 8-13 and 14-25, each with its own text.
 void ThreeWindows() {
     HeadlessRun([] {
@@ -139,7 +135,7 @@ TEST_F(Render, StatusLineFieldsAndLimits) {
         w->LineNo = c.lineNo;
         w->CursorCol = c.col;
         w->BytePos = c.bytePos;
-        OnMachine([] { DrawStatusLine(CurrentWindow); });
+        HeadlessRun([] { DrawStatusLine(CurrentWindow); });
         ASSERT_EQ(c.row.size(), 80u) << c.name << " " << c.lineNo;
         EXPECT_EQ(ScreenRow(2), c.row) << c.name << " " << c.lineNo << " " << c.bytePos;
         EXPECT_EQ(ScreenAttrs(2), std::string(80, char(StatusAttr))) << c.name;
@@ -149,7 +145,7 @@ TEST_F(Render, StatusLineFieldsAndLimits) {
 TEST_F(Render, StatusLineWaitsWhileKeyIsWaiting) {
     FillSentinel();
     HeadlessType("x");
-    OnMachine([] { DrawStatusLine(CurrentWindow); });
+    HeadlessRun([] { DrawStatusLine(CurrentWindow); });
     EXPECT_EQ(ScreenRow(2), SentinelRow);
 }
 
@@ -209,9 +205,7 @@ TEST_F(Render, HorizontalOffsetOfLongLine) {
         {101, std::string(80, ' ')},
     };
     for (const Case& c : cases) {
-        static int left;
-        left = c.left;
-        OnMachine([] { DrawTextRow(LineAt(CurrentWindow, 1), 3, left); });
+        HeadlessRun([&] { DrawTextRow(LineAt(CurrentWindow, 1), 3, c.left); });
         EXPECT_EQ(ScreenRow(3), c.shown) << "LeftCol " << c.left;
         EXPECT_EQ(ScreenAttrs(3), std::string(80, char(TextAttr))) << "LeftCol " << c.left;
     }
@@ -261,11 +255,7 @@ TEST_F(Render, BlockSpansClippedToTheScreen) {
         for (LinePtr l : {a, b, c}) SetFlag(l, BlockBit);
         BlockBegin = {lines[k.beginLine], int16_t(k.beginCol)};
         BlockEnd = {lines[k.endLine], int16_t(k.endCol)};
-        static LinePtr drawn;
-        static int left;
-        drawn = lines[k.drawn];
-        left = k.left;
-        OnMachine([] { DrawTextRow(drawn, 3, left); });
+        HeadlessRun([&] { DrawTextRow(lines[k.drawn], 3, k.left); });
         std::string want =
             k.from ? AttrsOf(TextAttr, BlockAttr, k.from, k.to) : std::string(80, char(TextAttr));
         EXPECT_EQ(ScreenAttrs(3), want)
@@ -295,9 +285,7 @@ TEST_F(Render, MarkerDigitsOverTextAndBlock) {
         {6, {{5, '7'}, {80, '5'}}},  // marker 2 left of the view, 6 one past its edge
     };
     for (const Case& c : cases) {
-        static int left;
-        left = c.left;
-        OnMachine([] { DrawTextRow(LineAt(CurrentWindow, 1), 3, left); });
+        HeadlessRun([&] { DrawTextRow(LineAt(CurrentWindow, 1), 3, c.left); });
         std::string chars(80, 'a');
         std::string attrs = AttrsOf(TextAttr, BlockAttr, 1, 20 - c.left);
         for (auto [col, d] : c.digits) {
@@ -331,7 +319,7 @@ TEST_F(Render, RedrawDrawsCursorRowBeforeGivingWay) {
     FillSentinel();
     HeadlessType("x");
     RedrawPending = true;
-    OnMachine([] { RedrawScreen(); });
+    HeadlessRun([] { RedrawScreen(); });
     EXPECT_EQ(RowsDrawn(), std::vector<int>{12});
     EXPECT_EQ(ScreenRow(12), Padded("line 10"));
     EXPECT_TRUE(RedrawPending);
@@ -343,7 +331,7 @@ TEST_F(Render, WindowTextDrawsRowsBelowCursorFirst) {
     CurrentWindow->CurLine = LineAt(CurrentWindow, 10);
     FillSentinel();
     HeadlessType("x");
-    OnMachine([] { DrawWindowText(CurrentWindow); });
+    HeadlessRun([] { DrawWindowText(CurrentWindow); });
     EXPECT_EQ(RowsDrawn(), (std::vector<int>{13, 14, 15, 16}));
     EXPECT_EQ(ScreenRow(13), Padded("line 11"));
 
@@ -351,7 +339,7 @@ TEST_F(Render, WindowTextDrawsRowsBelowCursorFirst) {
     CurrentWindow->CursorRow = 23;
     CurrentWindow->CurLine = LineAt(CurrentWindow, 23);
     FillSentinel();
-    OnMachine([] { DrawWindowText(CurrentWindow); });
+    HeadlessRun([] { DrawWindowText(CurrentWindow); });
     EXPECT_EQ(RowsDrawn(), (std::vector<int>{3, 4, 5, 6}));
 }
 
@@ -364,7 +352,7 @@ TEST_F(Render, KeyDuringRedrawOfThreeWindowsStopsItWithinFourRows) {
         uint64_t before = HeadlessPolls();
         HeadlessTypeAfterPolls(polls, "x");
         RedrawPending = true;
-        OnMachine([] { RedrawScreen(); });
+        HeadlessRun([] { RedrawScreen(); });
         EXPECT_TRUE(RedrawPending);
         // Each test for a key costs at most one poll, and at most four rows
         // are drawn between two tests.
@@ -373,7 +361,7 @@ TEST_F(Render, KeyDuringRedrawOfThreeWindowsStopsItWithinFourRows) {
         EXPECT_LE(drawn, size_t(1 + 4 * (HeadlessPolls() - before)));
         EXPECT_LE(drawn, size_t(1 + 4 * (polls + 1)));
         EXPECT_LT(drawn, 25u);
-        OnMachine([] {
+        HeadlessRun([] {
             if (PollKeyboard()) GetKey();
         });
     }
@@ -398,11 +386,11 @@ TEST_F(Render, RedrawReportedCompleteOnlyWhenEveryRowIsDrawn) {
         FillSentinel();
         HeadlessTypeAfterPolls(polls, "x");
         RedrawPending = true;
-        OnMachine([] { RedrawScreen(); });
+        HeadlessRun([] { RedrawScreen(); });
         if (!RedrawPending) {
             EXPECT_EQ(RowsDrawn().size(), 25u) << "key after " << polls << " polls";
         }
-        OnMachine([] {
+        HeadlessRun([] {
             while (PollKeyboard()) GetKey();
         });
     }
@@ -413,23 +401,23 @@ TEST_F(Render, ScrollOneLineMovesTextAndDrawsNewRow) {
     WindowPtr w = CurrentWindow;
     SettleScreen();
     // The view one line down: the text moves up, line 24 comes in at the bottom.
-    OnMachine([] { ScrollDown(); });
+    HeadlessRun([] { ScrollDown(); });
     ASSERT_EQ(PendingScroll, -1);
-    OnMachine([] { ScrollOneLine(); });
+    HeadlessRun([] { ScrollOneLine(); });
     EXPECT_EQ(PendingScroll, 0);
     EXPECT_EQ(ScreenRow(3), Padded("line 2"));
     EXPECT_EQ(ScreenRow(25), Padded("line 24"));
     // Once more: no line is left for the bottom row, which stays blank.
-    OnMachine([] { ScrollDown(); });
-    OnMachine([] { ScrollOneLine(); });
+    HeadlessRun([] { ScrollDown(); });
+    HeadlessRun([] { ScrollOneLine(); });
     EXPECT_EQ(ScreenRow(3), Padded("line 3"));
     EXPECT_EQ(ScreenRow(24), Padded("line 24"));
     EXPECT_EQ(ScreenRow(25), std::string(80, ' '));
     EXPECT_EQ(ScreenAttrs(25), std::string(80, char(TextAttr)));
     // The view one line up: the text moves down and the top line is drawn.
-    OnMachine([] { ScrollUp(); });
+    HeadlessRun([] { ScrollUp(); });
     ASSERT_EQ(PendingScroll, 1);
-    OnMachine([] { ScrollOneLine(); });
+    HeadlessRun([] { ScrollOneLine(); });
     EXPECT_EQ(PendingScroll, 0);
     EXPECT_EQ(ScreenRow(3), Padded("line 2"));
     EXPECT_EQ(ScreenRow(4), Padded("line 3"));
@@ -441,17 +429,17 @@ TEST_F(Render, ScrollOneLineMovesTextAndDrawsNewRow) {
 TEST_F(Render, PauseEndsAtKeyOrAfterItsTime) {
     SetText(CurrentWindow, {"text"});
     uint64_t t0 = ConsoleMillis();
-    OnMachine([] { RedrawAndPause(1500); });
+    HeadlessRun([] { RedrawAndPause(1500); });
     EXPECT_GE(ConsoleMillis() - t0, 1500u);
     EXPECT_EQ(ScreenRow(3), Padded("text"));
 
     HeadlessTypeAfterPolls(20, "q");
     t0 = ConsoleMillis();
-    OnMachine([] { RedrawAndPause(1500); });
+    HeadlessRun([] { RedrawAndPause(1500); });
     EXPECT_LT(ConsoleMillis() - t0, 1500u);
     // The key is left for the main loop.
     bool waiting = false;
-    static uint8_t key;
+    uint8_t key = 0;
     HeadlessRun([&] {
         waiting = PollKeyboard();
         if (waiting) key = GetKey();
@@ -468,7 +456,7 @@ TEST_F(Render, CursorPlacedAtWindowColumnAndRow) {
     w->CursorCol = 100;
     w->LeftCol = 21;
     CursorPending = true;
-    OnMachine([] { PlaceCursor(); });
+    HeadlessRun([] { PlaceCursor(); });
     uint8_t row, col;
     BiosGetCursorPosition(&row, &col);
     EXPECT_EQ(int(row), 6 - 1);  // screen row 6, 0-based at the BIOS

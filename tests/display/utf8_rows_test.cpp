@@ -53,9 +53,7 @@ class Utf8Rows : public ViewerTest {
         CurrentWindow->Utf8Text = true;
     }
     void DrawLine(int n, int left) {
-        static int line, leftCol;
-        line = n, leftCol = left;
-        HeadlessRun([] { DrawTextRow(LineAt(CurrentWindow, line), 3, leftCol); });
+        HeadlessRun([&] { DrawTextRow(LineAt(CurrentWindow, n), 3, left); });
     }
 };
 

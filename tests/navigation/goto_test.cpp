@@ -78,8 +78,8 @@ TEST_F(GoTo, UnsetOrUnreachablePositionReportsAndChangesNothing) {
     WindowPtr w = CurrentWindow;
     SetView(w, 3, 4);
     w->CursorCol = 9;
-    static LinePtr stray;
-    HeadlessRun([] { stray = NewLine(4); });  // a line that belongs to no text shown
+    LinePtr stray;
+    HeadlessRun([&] { stray = NewLine(4); });  // a line that belongs to no text shown
     struct Case {
         TextPos pos;
         const char* message;
@@ -246,8 +246,8 @@ TEST_F(GoTo, VersionShownUntilEsc) {
     HeadlessType("ab" + Keys::Down + "\r" + Keys::Esc + "z");
     EXPECT_EQ(HeadlessRun([] { ShowVersion(); }), HeadlessEnd::Returned);
     EXPECT_EQ(ScreenRow(1), std::string(80, ' '));
-    static uint8_t next;
-    HeadlessRun([] { next = WaitKey(); });
+    uint8_t next = 0;
+    HeadlessRun([&] { next = WaitKey(); });
     EXPECT_EQ(next, 'z');
 }
 

@@ -10,14 +10,6 @@
 #include "navigation_fixture.h"
 #include "support/fixture.h"
 
-namespace {
-
-void OnMachine(void (*body)()) {
-    HeadlessRun(body);
-}
-
-}  // namespace
-
 using Motion = ViewerTest;
 
 TEST_F(Motion, LineAndScrollStepsAtTheEdges) {
@@ -49,9 +41,7 @@ TEST_F(Motion, LineAndScrollStepsAtTheEdges) {
         SetView(w, c.top, c.row);
         ScrollStep = 0;
         PendingScroll = 0;
-        static void (*command)();
-        command = c.command;
-        OnMachine([] { command(); });
+        HeadlessRun(c.command);
         EXPECT_EQ(ViewOf(w), c.after) << c.what;
         EXPECT_EQ(w->LineNo, c.after.cur) << c.what;
         EXPECT_EQ(ScrollStep, c.scrollStep) << c.what;
@@ -62,25 +52,25 @@ TEST_F(Motion, LineAndScrollStepsAtTheEdges) {
 TEST_F(Motion, PagingThirtyLinesInTwentyThreeRows) {
     SetText(CurrentWindow, Numbered(30));
     WindowPtr w = CurrentWindow;
-    OnMachine([] { PageDown(); });
+    HeadlessRun([] { PageDown(); });
     EXPECT_EQ(ViewOf(w), (View{23, 23, 1}));
-    OnMachine([] { PageDown(); });
+    HeadlessRun([] { PageDown(); });
     EXPECT_EQ(ViewOf(w), (View{30, 30, 1}));
-    OnMachine([] { PageUp(); });
+    HeadlessRun([] { PageUp(); });
     EXPECT_EQ(ViewOf(w), (View{8, 8, 1}));
     EXPECT_EQ(w->LineNo, 8);
 
     // From the top line 5 and the cursor on line 14: four scroll steps, then
     // the rest of the page moves the cursor up to line 1.
     SetView(w, 5, 10);
-    OnMachine([] { PageUp(); });
+    HeadlessRun([] { PageUp(); });
     EXPECT_EQ(ViewOf(w), (View{1, 1, 1}));
     EXPECT_EQ(w->LineNo, 1);
 
     // The last line stays under the cursor as it moves up the window.
     SetView(w, 5, 23);
     w->CurLine = LineAt(w, 27);
-    OnMachine([] { PageDown(); });
+    HeadlessRun([] { PageDown(); });
     EXPECT_EQ(ViewOf(w), (View{27, 30, 4}));
     EXPECT_EQ(w->LineNo, 30);
     EXPECT_EQ(PendingScroll, 0);
@@ -111,25 +101,25 @@ TEST_F(Motion, LineDownTypedOnBottomRowScrollsTheScreen) {
 TEST_F(Motion, CharacterMotionsAndLineEnds) {
     SetText(CurrentWindow, {"abcde"});
     WindowPtr w = CurrentWindow;
-    OnMachine([] { CharLeft(); });
+    HeadlessRun([] { CharLeft(); });
     EXPECT_EQ(w->CursorCol, 1);
     for (int want = 2; want <= 8; want++) {
-        OnMachine([] { CharRight(); });
+        HeadlessRun([] { CharRight(); });
         EXPECT_EQ(w->CursorCol, want);
     }
     w->CursorCol = 998;
-    OnMachine([] {
+    HeadlessRun([] {
         CharRight();
         CharRight();
     });
     EXPECT_EQ(w->CursorCol, MaxColumn);
-    OnMachine([] { LineEnd(); });
+    HeadlessRun([] { LineEnd(); });
     EXPECT_EQ(w->CursorCol, 6);
-    OnMachine([] { LineStart(); });
+    HeadlessRun([] { LineStart(); });
     EXPECT_EQ(w->CursorCol, 1);
 
     SetText(w, {std::string(999, 'x')});
-    OnMachine([] { LineEnd(); });
+    HeadlessRun([] { LineEnd(); });
     EXPECT_EQ(w->CursorCol, MaxColumn);
 }
 
@@ -137,7 +127,7 @@ TEST_F(Motion, CharacterMotionUpdatesStatusLineAtOnce) {
     SetText(CurrentWindow, {"abcde"});
     SettleScreen();
     CurrentWindow->CursorCol = 80;
-    OnMachine([] { CharRight(); });
+    HeadlessRun([] { CharRight(); });
     // No idle pass has run: the motion drew the status line itself.
     EXPECT_EQ(ScreenRow(2).substr(61, 6), "Col 81");
     EXPECT_EQ(CurrentWindow->LeftCol, 2);
@@ -145,7 +135,7 @@ TEST_F(Motion, CharacterMotionUpdatesStatusLineAtOnce) {
 
     // Not while the program's own keys are still being read.
     QueuedKeys = 3;
-    OnMachine([] { CharLeft(); });
+    HeadlessRun([] { CharLeft(); });
     EXPECT_EQ(ScreenRow(2).substr(61, 6), "Col 81");
     EXPECT_EQ(CurrentWindow->CursorCol, 80);
 }
@@ -176,9 +166,7 @@ TEST_F(Motion, WordMotions) {
         for (const Case& c : cases) {
             SetView(w, 1, c.line);
             w->CursorCol = int16_t(c.col);
-            static void (*command)();
-            command = c.command;
-            OnMachine([] { command(); });
+            HeadlessRun(c.command);
             std::string what = std::string(c.name) + " from " + std::to_string(c.line) + ":" +
                                std::to_string(c.col) + (exact ? ", exact buffers" : "");
             EXPECT_EQ(NumberOf(w, w->CurLine), c.wantLine) << what;
@@ -193,19 +181,19 @@ TEST_F(Motion, WordCharactersIncludePunctuationOfTheWordSet) {
     for (char c : std::string("\"%;?@|_")) {
         SetText(w, {std::string("a") + c + "bc d", "x"});
         w->CursorCol = 4;
-        OnMachine([] { WordLeft(); });
+        HeadlessRun([] { WordLeft(); });
         EXPECT_EQ(w->CursorCol, 1) << "WordLeft over " << c;
         w->CursorCol = 1;
-        OnMachine([] { WordRight(); });
+        HeadlessRun([] { WordRight(); });
         EXPECT_EQ(w->CursorCol, 6) << "WordRight over " << c;
     }
     for (char c : std::string(",.-+(")) {
         SetText(w, {std::string("a") + c + "bc d", "x"});
         w->CursorCol = 4;
-        OnMachine([] { WordLeft(); });
+        HeadlessRun([] { WordLeft(); });
         EXPECT_EQ(w->CursorCol, 3) << "WordLeft over " << c;
         w->CursorCol = 1;
-        OnMachine([] { WordRight(); });
+        HeadlessRun([] { WordRight(); });
         EXPECT_EQ(w->CursorCol, 3) << "WordRight over " << c;
     }
 }
@@ -222,7 +210,7 @@ TEST_F(Motion, WordRightStopsOnLastLine) {
     const Case cases[] = {{5, 5}, {9, 9}, {3, 4}, {4, 6}};
     for (const Case& c : cases) {
         w->CursorCol = int16_t(c.col);
-        OnMachine([] { WordRight(); });
+        HeadlessRun([] { WordRight(); });
         EXPECT_EQ(w->CursorCol, c.want) << "from " << c.col;
         EXPECT_EQ(NumberOf(w, w->CurLine), 2) << "from " << c.col;
     }
@@ -243,7 +231,7 @@ TEST_F(Motion, TextEndMatchesSteppingDownLineByLine) {
         SetText(w, text);
         SetView(w, c.top, c.row);
         w->CursorCol = 3;
-        OnMachine([] {
+        HeadlessRun([] {
             while (CurrentWindow->CurLine->Next) LineDown();
             LineEnd();
         });
@@ -252,7 +240,7 @@ TEST_F(Motion, TextEndMatchesSteppingDownLineByLine) {
 
         SetView(w, c.top, c.row);
         w->CursorCol = 3;
-        OnMachine([] { TextEnd(); });
+        HeadlessRun([] { TextEnd(); });
         EXPECT_EQ(ViewOf(w), stepped) << c.lines << " lines from top " << c.top << " row " << c.row;
         EXPECT_EQ(w->LineNo, steppedLineNo) << c.lines << " lines";
         EXPECT_EQ(w->CursorCol, 8) << c.lines << " lines";
@@ -265,7 +253,7 @@ TEST_F(Motion, TextStartResetsTheView) {
     SetView(w, 20, 5);
     w->CursorCol = 300;
     w->LeftCol = 221;
-    OnMachine([] { TextStart(); });
+    HeadlessRun([] { TextStart(); });
     EXPECT_EQ(ViewOf(w), (View{1, 1, 1}));
     EXPECT_EQ(w->LineNo, 1);
     EXPECT_EQ(w->CursorCol, 1);
@@ -289,9 +277,7 @@ TEST_F(Motion, WindowTopAndBottomLeaveLineNumberStale) {
         SetView(w, c.top, c.row);
         w->CursorCol = 17;
         int32_t lineNo = w->LineNo;
-        static void (*command)();
-        command = c.command;
-        OnMachine([] { command(); });
+        HeadlessRun(c.command);
         EXPECT_EQ(ViewOf(w), c.want);
         EXPECT_EQ(w->LineNo, lineNo);
         EXPECT_EQ(w->CursorCol, 17);

@@ -1,13 +1,12 @@
 // The terminal back-end's key decoder: bytes as terminals send them, key bytes
-// as the BIOS returns them. The test executables link the headless back-end,
-// so the terminal's pure pieces are compiled in here directly.
-#include "platform/terminal/terminal_keys.cpp"
+// as the BIOS returns them.
+#include "platform/terminal/terminal_keys.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
-
-#include "platform/terminal/terminal_screen.cpp"
 
 namespace {
 

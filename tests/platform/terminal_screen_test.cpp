@@ -1,7 +1,6 @@
 // The terminal back-end's screen pieces: CP437 glyphs, attributes, cursor
 // styles, and the updates it sends, checked by playing them on a small
-// terminal model. (The pieces themselves are compiled into
-// terminal_keys_test.cpp, as the test executables link the headless back-end.)
+// terminal model.
 #include "platform/terminal/terminal_screen.h"
 
 #include <gtest/gtest.h>

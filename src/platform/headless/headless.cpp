@@ -48,7 +48,7 @@ std::deque<uint8_t> Typed;    // bytes available now
 std::deque<Batch> Scheduled;  // by AtPoll, in the order given for equal polls
 uint64_t Polls, IdleCalls, Clock;
 uint8_t TextAttribute = 0x07;
-bool ScreenCleared, BreakCheck;
+bool ScreenCleared;
 int ExitCode;
 std::string StartDir;
 std::vector<std::string> TempDirs;
@@ -112,7 +112,6 @@ void HeadlessReset(const HeadlessOptions& options) {
     Polls = IdleCalls = Clock = 0;
     TextAttribute = 0x07;
     ScreenCleared = false;
-    BreakCheck = true;
     ExitCode = 0;
     if (!HeapInit(options.HeapBytes)) {
         std::fprintf(stderr, "headless: cannot reserve a heap of %u bytes\n", options.HeapBytes);
@@ -247,7 +246,6 @@ void ConsoleInit() {
     BiosGetCursorPosition(&row, &col);
     const uint8_t* p = Cell(row + 1, col + 1);
     TextAttribute = p ? uint8_t(p[1] & 0x7F) : 0x07;
-    BreakCheck = true;
 }
 
 bool ConsoleKeyPressed() {
@@ -291,9 +289,7 @@ void ConsoleGotoXY(int col, int row) {
     BiosSetCursorPosition(uint8_t(row - 1), uint8_t(col - 1));
 }
 
-void ConsoleSetBreakCheck(bool on) {
-    BreakCheck = on;
-}
+void ConsoleSetBreakCheck(bool) {}  // the machine has no break check to turn off
 void ConsoleShutdown() {}
 uint64_t ConsoleMillis() {
     return Clock;

@@ -61,7 +61,6 @@ static uint64_t LastPresentNs, LastPollNs;
 static uint32_t PresentedChanges;  // VideoChangeCount at the last update
 static int EscWaitMs;              // how long an ESC waits for the rest of its sequence
 static uint8_t TextAttr;           // the console's text attribute
-static bool BreakCheck;
 
 static uint8_t InBuf[512];  // bytes read, not yet decoded
 static int InLen;
@@ -500,7 +499,6 @@ void ConsoleInit() {
     uint8_t row, col;
     BiosGetCursorPosition(&row, &col);
     TextAttr = VideoDisplayedCells()[(row * VideoCols + col) * 2 + 1] & 0x7F;
-    BreakCheck = true;
 
     Ending = TtyGone = false;
     InLen = KeyHead = KeyCount = 0;
@@ -620,9 +618,9 @@ void ConsoleGotoXY(int col, int row) {
     BiosSetCursorPosition(uint8_t(row - 1), uint8_t(col - 1));
 }
 
-void ConsoleSetBreakCheck(bool on) {
-    BreakCheck = on;
-}
+// Nothing to turn off: the terminal is read raw (no signal keys), so Ctrl-C
+// comes as a key and the console has no break check of its own.
+void ConsoleSetBreakCheck(bool) {}
 
 void ConsoleShutdown() {
     if (Active) {
