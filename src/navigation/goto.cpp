@@ -98,11 +98,21 @@ void GoToLineCommand() {
 // Line n (the last line if the text is shorter, line 1 below 1) on the top row.
 void GoToLineNumber(int32_t n) {
     WindowPtr w = CurrentWindow;
-    LinePtr line = FirstLineOf(w);
+    LinePtr line;
     int32_t i = 1;
-    while (i < n && line->Next) {
-        i++;
-        line = line->Next;
+    const TextRec* t = TextOf(w);
+    if (t && n >= t->LineCount) {
+        line = t->LastLine;
+        i = t->LineCount;
+    } else if (t && t->LineCount - n < n) {  // nearer the end: counted back from there
+        line = t->LastLine;
+        for (i = t->LineCount; i > n; i--) line = line->Prev;
+    } else {
+        line = FirstLineOf(w);
+        while (i < n && line->Next) {
+            i++;
+            line = line->Next;
+        }
     }
     w->CurLine = line;
     w->TopLine = line;

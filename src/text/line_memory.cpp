@@ -109,6 +109,8 @@ void FreeLine(LinePtr line) {
 // going to it says that no window shows it.
 void FreeText(WindowPtr w) {
     TextsFreed++;
+    NoteTextEdit();
+    if (TextRec* t = TextOf(w)) t->LastLine = LinePtr();
     // The positions that may refer into the text; usually none or a few, so
     // each freed line is compared only against those that are set.
     TextPos* watched[13];
