@@ -162,7 +162,7 @@ bool LineMayMatch(LinePtr line, const PStr<80>& p, const PairProbe& q) {
         return (x == q.A1 || x == q.B1) && (y == q.A2 || y == q.B2);
     };
     // Starts k..k + 15 at once; their pairs lie at k + At .. k + At + 16.
-    auto block = [&](int k, int from) {
+    auto block = [&](int k, int from) __attribute__((always_inline)) {
         Bytes16 x, y;
         std::memcpy(&x, t + k + q.At, 16);
         std::memcpy(&y, t + k + q.At + 1, 16);
