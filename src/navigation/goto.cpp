@@ -16,6 +16,19 @@ bool WindowShowsLine(WindowPtr w, LinePtr line) {
     return false;
 }
 
+// The number of line in w's text: counted back to the first line, or on to
+// the last one and taken from the text's line count, whichever comes first.
+int32_t NumberOfLine(WindowPtr w, LinePtr line) {
+    const TextRec* t = TextOf(w);
+    int32_t steps = 0;
+    for (LinePtr back = line, ahead = line;; steps++) {
+        if (!back->Prev) return steps + 1;
+        if (t && ahead && !ahead->Next) return t->LineCount - steps;
+        back = back->Prev;
+        if (ahead) ahead = ahead->Next;
+    }
+}
+
 }  // namespace
 
 // The cursor to p in the first window, from the current one round the ring,
@@ -69,9 +82,7 @@ void GoToPos(TextPos p) {
         w->TopLine = p.Line;
         w->CurLine = p.Line;
         w->CursorRow = 1;
-        int32_t n = 1;
-        for (LinePtr l = p.Line->Prev; l; l = l->Prev) n++;
-        w->LineNo = n;
+        w->LineNo = NumberOfLine(w, p.Line);
     }
     w->CursorCol = p.Col;
 }

@@ -205,7 +205,8 @@ void PageUp() {
 
 void TextStart() {
     WindowPtr w = CurrentWindow;
-    w->TopLine = FirstLineOf(w);
+    const TextRec* t = TextOf(w);
+    w->TopLine = t ? t->FirstLine : FirstLineOf(w);
     w->CurLine = w->TopLine;
     w->LineNo = 1;
     w->CursorRow = 1;

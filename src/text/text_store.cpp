@@ -92,6 +92,7 @@ void CountText(WindowPtr w) {
     if (!t || !w->TopLine) return;
     t->Id = w->TextId;
     LinePtr l = FirstLineOf(w);
+    t->FirstLine = l;
     int32_t n = 1;
     for (; l->Next; l = l->Next) n++;
     t->LastLine = l;
@@ -101,6 +102,7 @@ void CountText(WindowPtr w) {
 void TextStoreInit() {
     for (TextRec& t : Texts) {
         t.Id = 0;
+        t.FirstLine = LinePtr();
         t.LastLine = LinePtr();
         t.LineCount = 0;
     }

@@ -60,6 +60,7 @@ struct WindowRec {
 // that links or unlinks a line. A record is free while its LastLine is nil.
 struct TextRec {
     int16_t Id;         // TextId of the windows that show the text
+    LinePtr FirstLine;  // the line whose Prev is nil; no edit links a line before it
     LinePtr LastLine;   // the line whose Next is nil
     int32_t LineCount;  // lines in the text, from 1
 };

@@ -44,6 +44,7 @@ bool StartEmptyText(WindowPtr w) {
     NoteTextEdit();
     if (TextRec* t = ClaimTextRec(id)) {
         t->Id = id;
+        t->FirstLine = l;
         t->LastLine = l;
         t->LineCount = 1;
     }

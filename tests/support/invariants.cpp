@@ -180,6 +180,9 @@ bool CheckTextStore(std::string* why) {
         int32_t n = 1;
         LinePtr last = texts[t].first;
         for (; last->Next; last = last->Next) n++;
+        if (r->FirstLine != texts[t].first)
+            return Bad(why, "text ", t + 1, ": kept first line ", r->FirstLine.Off, ", it is ",
+                       texts[t].first.Off);
         if (r->LastLine != last || r->LineCount != n)
             return Bad(why, "text ", t + 1, ": kept ", r->LineCount, " lines, last ",
                        r->LastLine.Off, "; counted ", n, ", last ", last.Off);
