@@ -87,6 +87,26 @@ void GoToPos(TextPos p) {
     w->CursorCol = p.Col;
 }
 
+// What GoToPos does for a line below the cursor: the cursor up to the top row,
+// then down to the line, the view scrolling once it reaches the bottom row.
+void GoToLineBelow(LinePtr line, int32_t d, int col) {
+    WindowPtr w = CurrentWindow;
+    const int rows = w->BottomRow - w->FirstTextRow + 1;
+    const int64_t fromTop = int64_t(d) + w->CursorRow - 1;
+    if (fromTop <= rows - 1 || w->CursorRow > rows) {
+        GoToPos({line, int16_t(col)});  // inside the window: the walk is short
+        return;
+    }
+    LinePtr top = line;
+    for (int i = 1; i < rows; i++) top = top->Prev;
+    ScrollStep = -1;
+    w->TopLine = top;
+    w->CurLine = line;
+    w->CursorRow = int16_t(rows);
+    w->LineNo += d;
+    w->CursorCol = int16_t(col);
+}
+
 // Back to PreviousPos. One whose text has been freed was set all the same:
 // error 30, as for a position that no window shows; 29 only when never set.
 void GoToPreviousPos() {

@@ -29,10 +29,13 @@ void WindowBottom();
 extern const char VersionText[];  // "4.00A"
 void GoToPos(TextPos p);          // errors 29 and 30
 void GoToPreviousPos();           // errors 29 and 30
+// GoToPos to line, known to lie d >= 0 lines below the current window's
+// cursor, without walking the d lines.
+void GoToLineBelow(LinePtr line, int32_t d, int col);
 void GoToLineCommand();
 void GoToLineNumber(int32_t n);
 void GoToColumnCommand();
 void SetColumn(int n);
-void SetMarker(uint8_t n);        // error 28
+void SetMarker(uint8_t n);  // error 28
 void ShowVersion();
 void ShowFreeMemory();

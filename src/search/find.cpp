@@ -248,6 +248,7 @@ void AwaitKey() {
 void SearchInit() {
     SearchString.Clear();
     SearchOptions.Clear();
+    FoundDistance = 0;
     IgnoreCase = false;
     Backward = false;
     WholeWords = false;
@@ -331,6 +332,7 @@ LinePtr SearchText(LinePtr line, const PStr<80>& pattern, int& col) {
     const bool filter = p.Length() >= 2 && end != BlankChar && end != CR && end != LF;
     const PairProbe probe = ChooseProbe(p);
     bool skip = false;  // the line holds no occurrence
+    int32_t passed = 0;
     int len = line ? LineLength(line) : 0;
     while (line && found == 0) {
         if (++sincePoll >= LinesPerPoll) {
@@ -348,6 +350,7 @@ LinePtr SearchText(LinePtr line, const PStr<80>& pattern, int& col) {
             if (LimitToBlock && limit) return LinePtr();
             line = Backward ? line->Prev : line->Next;
             if (!line) break;
+            passed++;
             if (LimitToBlock && line == (Backward ? BlockBegin.Line : BlockEnd.Line)) limit = true;
             skip = filter && !LineMayMatch(line, p, probe);
             if (skip) continue;
@@ -358,6 +361,7 @@ LinePtr SearchText(LinePtr line, const PStr<80>& pattern, int& col) {
     if (found == 0) return LinePtr();
     if (LimitToBlock && !InBlock(line, found)) return LinePtr();
     col = found;
+    FoundDistance = passed;
     return line;
 }
 
@@ -422,7 +426,10 @@ void FindCommand() {
     TextPos to;
     to.Line = line;
     to.Col = int16_t(Backward ? col : col + len);
-    GoToPos(to);
+    if (Backward)
+        GoToPos(to);
+    else
+        GoToLineBelow(to.Line, FoundDistance, to.Col);
     if (CommandFailed) return;
     ShowOccurrence(col, len);
     AwaitKey();

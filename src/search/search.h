@@ -12,6 +12,7 @@ extern bool WholeWords;         // W: bounded by separators
 extern bool FromEnds;           // G: from the start (with B: the end) of the text
 extern bool LimitToBlock;       // L: from the block's begin (end), inside the block only
 extern bool AskSearch;          // true: the find command prompts (false during find-next)
+extern int32_t FoundDistance;   // 0: lines from the last search's first line to its occurrence
 extern const uint8_t WordDelimiters[34];
 
 void SearchInit();  // start-up step 10: both strings empty
