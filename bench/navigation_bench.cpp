@@ -105,17 +105,39 @@ void BM_HeldKeyAtEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_HeldKeyAtEnd)->Arg(1)->Arg(16)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-// For comparison: the recount at the end of the text when no key comes.
+// For comparison: the recount at the end of the text when no key comes and
+// nothing is known from an earlier one (the first after the file is read).
 void BM_FullRecountAtEnd(benchmark::State& state) {
     BuildText();
     ToTop();
     TextEnd();
     for (auto _ : state) {
+        CurrentWindow->KnownLine = LinePtr();
         HeadlessRun([] { RecountAllWindows(); });
         benchmark::DoNotOptimize(CurrentWindow->BytePos);
     }
 }
 BENCHMARK(BM_FullRecountAtEnd)->Unit(benchmark::kMillisecond);
+
+// The recount of every idle pass after a page up and down near the end: it
+// walks from the line the previous one counted.
+void BM_RecountAfterPageAtEnd(benchmark::State& state) {
+    BuildText();
+    ToTop();
+    TextEnd();
+    HeadlessRun([] { RecountAllWindows(); });
+    bool up = true;
+    for (auto _ : state) {
+        if (up)
+            PageUp();
+        else
+            PageDown();
+        up = !up;
+        HeadlessRun([] { RecountAllWindows(); });
+        benchmark::DoNotOptimize(CurrentWindow->BytePos);
+    }
+}
+BENCHMARK(BM_RecountAfterPageAtEnd)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

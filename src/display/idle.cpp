@@ -45,22 +45,58 @@ void MarkBlockLines() {
 // line, a line end counting as the bytes it takes in the file (1 in a Unix
 // text, 2 in a DOS text); a change asks for a redraw. A walk that gives way
 // stores nothing.
+//
+// The line of the last finished count is remembered with its number and the
+// bytes before it; while no text has changed since, the walk goes from the
+// cursor both ways at once and stops at that line or at the first line,
+// whichever it meets first, so it is as long as the cursor's last move. The
+// numbers are those of the whole walk.
 void RecountPosition(WindowPtr w) {
-    const int32_t lineEnd = w->UnixText ? 1 : 2;
-    int32_t n = 0;
-    int32_t bytes = 0;
-    for (LinePtr line = w->CurLine; line; line = line->Prev) {
-        bytes += LineLength(line) + lineEnd;
-        if (++n % 4 == 0 && KeyWaiting()) return;
+    const int16_t lineEnd = w->UnixText ? 1 : 2;
+    LinePtr cur = w->CurLine;
+    LinePtr known = w->KnownLine;
+    if (known && (w->KnownEdits != TextEdits || w->KnownLineEnd != lineEnd)) known = LinePtr();
+    int32_t n = 0;       // number of cur
+    int64_t before = 0;  // bytes of the lines before cur
+    LinePtr back = cur, ahead = cur;
+    int32_t backSteps = 0, aheadSteps = 0;
+    int64_t backBytes = 0, aheadBytes = 0;
+    for (int step = 1;; step++) {
+        if (back == known) {
+            n = w->KnownLineNo + backSteps;
+            before = w->KnownBytes + backBytes;
+            break;
+        }
+        if (!back->Prev) {
+            n = backSteps + 1;
+            before = backBytes;
+            break;
+        }
+        back = back->Prev;
+        backSteps++;
+        backBytes += LineLength(back) + lineEnd;
+        if (ahead && known) {
+            if (ahead == known) {
+                n = w->KnownLineNo - aheadSteps;
+                before = w->KnownBytes - aheadBytes;
+                break;
+            }
+            aheadBytes += LineLength(ahead) + lineEnd;
+            ahead = ahead->Next;
+            aheadSteps++;
+        }
+        if (step % 4 == 0 && KeyWaiting()) return;
     }
     if (n != w->LineNo) RedrawPending = true;
     w->LineNo = n;
+    w->KnownLine = cur;
+    w->KnownLineNo = n;
+    w->KnownBytes = before;
+    w->KnownEdits = TextEdits;
+    w->KnownLineEnd = lineEnd;
     // A cursor past the end of its line counts as standing on its last character.
-    int len = LineLength(w->CurLine);
-    if (w->CursorCol > len)
-        bytes -= lineEnd;
-    else
-        bytes = bytes - len - lineEnd + w->CursorCol;
+    int len = LineLength(cur);
+    int64_t bytes = before + (w->CursorCol > len ? len : w->CursorCol);
     if (bytes != w->BytePos) RedrawPending = true;
     w->BytePos = bytes;
 }

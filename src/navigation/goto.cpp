@@ -16,6 +16,19 @@ bool WindowShowsLine(WindowPtr w, LinePtr line) {
     return false;
 }
 
+// The number of line in w's text: counted back to the first line, or on to
+// the last one and taken from the text's line count, whichever comes first.
+int32_t NumberOfLine(WindowPtr w, LinePtr line) {
+    const TextRec* t = TextOf(w);
+    int32_t steps = 0;
+    for (LinePtr back = line, ahead = line;; steps++) {
+        if (!back->Prev) return steps + 1;
+        if (t && ahead && !ahead->Next) return t->LineCount - steps;
+        back = back->Prev;
+        if (ahead) ahead = ahead->Next;
+    }
+}
+
 }  // namespace
 
 // The cursor to p in the first window, from the current one round the ring,
@@ -69,11 +82,29 @@ void GoToPos(TextPos p) {
         w->TopLine = p.Line;
         w->CurLine = p.Line;
         w->CursorRow = 1;
-        int32_t n = 1;
-        for (LinePtr l = p.Line->Prev; l; l = l->Prev) n++;
-        w->LineNo = n;
+        w->LineNo = NumberOfLine(w, p.Line);
     }
     w->CursorCol = p.Col;
+}
+
+// What GoToPos does for a line below the cursor: the cursor up to the top row,
+// then down to the line, the view scrolling once it reaches the bottom row.
+void GoToLineBelow(LinePtr line, int32_t d, int col) {
+    WindowPtr w = CurrentWindow;
+    const int rows = w->BottomRow - w->FirstTextRow + 1;
+    const int64_t fromTop = int64_t(d) + w->CursorRow - 1;
+    if (fromTop <= rows - 1 || w->CursorRow > rows) {
+        GoToPos({line, int16_t(col)});  // inside the window: the walk is short
+        return;
+    }
+    LinePtr top = line;
+    for (int i = 1; i < rows; i++) top = top->Prev;
+    ScrollStep = -1;
+    w->TopLine = top;
+    w->CurLine = line;
+    w->CursorRow = int16_t(rows);
+    w->LineNo += d;
+    w->CursorCol = int16_t(col);
 }
 
 // Back to PreviousPos. One whose text has been freed was set all the same:
@@ -98,11 +129,21 @@ void GoToLineCommand() {
 // Line n (the last line if the text is shorter, line 1 below 1) on the top row.
 void GoToLineNumber(int32_t n) {
     WindowPtr w = CurrentWindow;
-    LinePtr line = FirstLineOf(w);
+    LinePtr line;
     int32_t i = 1;
-    while (i < n && line->Next) {
-        i++;
-        line = line->Next;
+    const TextRec* t = TextOf(w);
+    if (t && n >= t->LineCount) {
+        line = t->LastLine;
+        i = t->LineCount;
+    } else if (t && t->LineCount - n < n) {  // nearer the end: counted back from there
+        line = t->LastLine;
+        for (i = t->LineCount; i > n; i--) line = line->Prev;
+    } else {
+        line = FirstLineOf(w);
+        while (i < n && line->Next) {
+            i++;
+            line = line->Next;
+        }
     }
     w->CurLine = line;
     w->TopLine = line;

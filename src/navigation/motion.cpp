@@ -205,7 +205,8 @@ void PageUp() {
 
 void TextStart() {
     WindowPtr w = CurrentWindow;
-    w->TopLine = FirstLineOf(w);
+    const TextRec* t = TextOf(w);
+    w->TopLine = t ? t->FirstLine : FirstLineOf(w);
     w->CurLine = w->TopLine;
     w->LineNo = 1;
     w->CursorRow = 1;
@@ -215,12 +216,14 @@ void TextStart() {
 
 // The last line, after its last character. The result is that of LineDown
 // repeated to the end of the text (the last line on the bottom row, or the
-// view kept when the text ends inside the window), got in one walk.
+// view kept when the text ends inside the window). Only the steps inside the
+// window are walked: once the view scrolls, the last line and the line count
+// kept for the text give the rest, with the top line counted back from the
+// last.
 void TextEnd() {
     WindowPtr w = CurrentWindow;
     const int rows = TextRows(w);
     LinePtr cur = w->CurLine;
-    LinePtr top = w->TopLine;
     int row = w->CursorRow;
     int32_t moved = 0;
     // Steps that only move the cursor down the window...
@@ -229,8 +232,21 @@ void TextEnd() {
         row++;
         moved++;
     }
-    // ...then steps that scroll the view with it.
-    while (cur->Next) {
+    const TextRec* t = TextOf(w);
+    if (cur->Next && t) {
+        // ...then steps that scroll the view with it, to the last line.
+        LinePtr top = t->LastLine;
+        for (int i = 1; i < row && top->Prev; i++) top = top->Prev;
+        ScrollStep = -1;
+        w->CurLine = t->LastLine;
+        w->TopLine = top;
+        w->CursorRow = int16_t(row);
+        w->LineNo = t->LineCount;
+        LineEnd();
+        return;
+    }
+    LinePtr top = w->TopLine;
+    while (cur->Next) {  // no record of the text: walked
         cur = cur->Next;
         top = top->Next;
         moved++;

@@ -6,6 +6,12 @@
 // the whole-word test sees the line end as a separator. An occurrence never
 // spans two lines. With IgnoreCase the copy and the pattern are upcased; the
 // text itself is never touched.
+//
+// Most lines hold no occurrence at all, and for a pattern that does not end in
+// a blank, CR or LF that can be told from the line's buffer as it lies: an
+// occurrence in the search buffer then ends inside the line's text, so it is
+// an occurrence in the buffer too. Such lines are passed over without their
+// length, copy or fold; the others are searched as described.
 #include <cstring>
 
 #include "display/display.h"
@@ -81,6 +87,107 @@ void FillSearchBuffer(LinePtr line, int len) {
     }
 }
 
+inline uint8_t Upcased(uint8_t c) {
+    return c >= 'a' && c <= 'z' ? uint8_t(c - 0x20) : c;
+}
+
+// p (upcased with IgnoreCase) at t[k..], t's bytes upcased as well.
+inline bool MatchesAt(const uint8_t* t, int k, const PStr<80>& p, bool fold) {
+    const int m = p.Length();
+    if (!fold) return std::memcmp(t + k, p.Ch, size_t(m)) == 0;
+    for (int i = 0; i < m; i++)
+        if (Upcased(t[k + i]) != p.Ch[i]) return false;
+    return true;
+}
+
+// Two neighbouring bytes of the pattern that a line is looked through for,
+// each in either case with IgnoreCase: the pair least likely in ordinary text,
+// so that few places need the whole pattern compared.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+struct PairProbe {
+    int At;                      // the pair is p[At + 1], p[At + 2]
+    uint8_t A1, B1;              // the first byte, both cases
+    uint8_t A2, B2;              // the second byte, both cases
+    Bytes16 VA1, VB1, VA2, VB2;  // each of them sixteen times
+};
+
+// How common c is in ordinary text: blank and e most, rare letters and
+// other bytes least.
+int Commonness(uint8_t c) {
+    static const char Order[] = " etaoinshrdlcumwfgypbvkjxqz";
+    if (c >= 'A' && c <= 'Z') c = uint8_t(c + 0x20);
+    const char* k = static_cast<const char*>(std::memchr(Order, c, sizeof Order - 1));
+    return k ? int(sizeof Order - 1 - (k - Order)) : 0;
+}
+
+PairProbe ChooseProbe(const PStr<80>& p) {
+    const int m = p.Length();
+    PairProbe r{};
+    int best = 1 << 30;
+    for (int k = 0; k + 1 < m; k++) {
+        int score = Commonness(p.Ch[k]) + Commonness(p.Ch[k + 1]);
+        if (score < best) {
+            best = score;
+            r.At = k;
+        }
+    }
+    auto other = [](uint8_t c) {
+        return IgnoreCase && c >= 'A' && c <= 'Z' ? uint8_t(c + 0x20) : c;
+    };
+    r.A1 = p.Ch[r.At];
+    r.B1 = other(r.A1);
+    r.A2 = m > 1 ? p.Ch[r.At + 1] : r.A1;
+    r.B2 = other(r.A2);
+    for (int i = 0; i < 16; i++) {
+        r.VA1[i] = r.A1;
+        r.VB1[i] = r.B1;
+        r.VA2[i] = r.A2;
+        r.VB2[i] = r.B2;
+    }
+    return r;
+}
+
+// Could line hold an occurrence of p in any column? False only when none lies
+// anywhere in its buffer: the probe's pair is looked for sixteen places a
+// step, and the whole pattern compared where it stands. Only for a pattern of
+// at least two bytes whose last byte is neither blank, CR nor LF (see the top
+// of the file).
+bool LineMayMatch(LinePtr line, const PStr<80>& p, const PairProbe& q) {
+    const int m = p.Length();
+    const int cap = line->Capacity;
+    const uint8_t* t = line->Text.Raw();  // t[1..cap] are the columns
+    const int last = cap - m + 1;         // the rightmost start
+    auto pairAt = [&](int s) {
+        uint8_t x = t[s + q.At], y = t[s + q.At + 1];
+        return (x == q.A1 || x == q.B1) && (y == q.A2 || y == q.B2);
+    };
+    // Starts k..k + 15 at once; their pairs lie at k + At .. k + At + 16.
+    auto block = [&](int k, int from) __attribute__((always_inline)) {
+        Bytes16 x, y;
+        std::memcpy(&x, t + k + q.At, 16);
+        std::memcpy(&y, t + k + q.At + 1, 16);
+        auto h = ((x == q.VA1) | (x == q.VB1)) & ((y == q.VA2) | (y == q.VB2));
+        uint64_t lo, hi;
+        std::memcpy(&lo, &h, 8);
+        std::memcpy(&hi, reinterpret_cast<const uint8_t*>(&h) + 8, 8);
+        if ((lo | hi) == 0) return false;
+        for (int s = from; s < k + 16 && s <= last; s++)
+            if (pairAt(s) && MatchesAt(t, s, p, IgnoreCase)) return true;
+        return false;
+    };
+    const int lastBlock = cap - q.At - 16;  // the last start whose block fits the buffer
+    int k = 1;
+    if (lastBlock >= 1) {
+        for (; k <= last && k <= lastBlock; k += 16)
+            if (block(k, k)) return true;
+        // The rest in one block that ends with the buffer, overlapping the last.
+        return k <= last && block(lastBlock, k);
+    }
+    for (; k <= last; k++)
+        if (pairAt(k) && MatchesAt(t, k, p, IgnoreCase)) return true;
+    return false;
+}
+
 int ScanLine(int col, int n, const PStr<80>& p) {
     return Backward ? ScanBackward(IoBuffer, col, p) : ScanForward(IoBuffer, col, n, p);
 }
@@ -141,6 +248,7 @@ void AwaitKey() {
 void SearchInit() {
     SearchString.Clear();
     SearchOptions.Clear();
+    FoundDistance = 0;
     IgnoreCase = false;
     Backward = false;
     WholeWords = false;
@@ -220,6 +328,11 @@ LinePtr SearchText(LinePtr line, const PStr<80>& pattern, int& col) {
     int found = 0;
     bool limit = false;
     int sincePoll = LinesPerPoll;
+    const uint8_t end = p.Length() > 0 ? p[p.Length()] : BlankChar;
+    const bool filter = p.Length() >= 2 && end != BlankChar && end != CR && end != LF;
+    const PairProbe probe = ChooseProbe(p);
+    bool skip = false;  // the line holds no occurrence
+    int32_t passed = 0;
     int len = line ? LineLength(line) : 0;
     while (line && found == 0) {
         if (++sincePoll >= LinesPerPoll) {
@@ -228,7 +341,7 @@ LinePtr SearchText(LinePtr line, const PStr<80>& pattern, int& col) {
             if (CommandAborted) return LinePtr();
         }
         const int n = len + 2;
-        if (col >= 1 && col <= n) {
+        if (!skip && col >= 1 && col <= n) {
             FillSearchBuffer(line, len);
             if (IgnoreCase) UpcaseBytes(IoBuffer, n);
             found = WholeWords ? ScanWholeWord(col, n, p) : ScanLine(col, n, p);
@@ -237,14 +350,18 @@ LinePtr SearchText(LinePtr line, const PStr<80>& pattern, int& col) {
             if (LimitToBlock && limit) return LinePtr();
             line = Backward ? line->Prev : line->Next;
             if (!line) break;
+            passed++;
+            if (LimitToBlock && line == (Backward ? BlockBegin.Line : BlockEnd.Line)) limit = true;
+            skip = filter && !LineMayMatch(line, p, probe);
+            if (skip) continue;
             len = LineLength(line);
             col = Backward ? len + 2 : 1;
-            if (LimitToBlock && line == (Backward ? BlockBegin.Line : BlockEnd.Line)) limit = true;
         }
     }
     if (found == 0) return LinePtr();
     if (LimitToBlock && !InBlock(line, found)) return LinePtr();
     col = found;
+    FoundDistance = passed;
     return line;
 }
 
@@ -309,7 +426,10 @@ void FindCommand() {
     TextPos to;
     to.Line = line;
     to.Col = int16_t(Backward ? col : col + len);
-    GoToPos(to);
+    if (Backward)
+        GoToPos(to);
+    else
+        GoToLineBelow(to.Line, FoundDistance, to.Col);
     if (CommandFailed) return;
     ShowOccurrence(col, len);
     AwaitKey();

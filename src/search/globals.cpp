@@ -9,6 +9,7 @@ bool WholeWords;
 bool FromEnds;
 bool LimitToBlock;
 bool AskSearch;
+int32_t FoundDistance;
 // blank tab CR LF ' , . / ? ; : " < > [ ] { } - = \ + | ( ) * % @ & ^ $ # ! ~
 const uint8_t WordDelimiters[34] = {
     0x20, 0x09, 0x0D, 0x0A, 0x27, 0x2C, 0x2E, 0x2F, 0x3F, 0x3B, 0x3A, 0x22,

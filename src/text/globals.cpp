@@ -25,6 +25,8 @@ bool InterruptOK;
 bool ExitRequested;
 uint8_t LastSearchKind;
 uint32_t TextsFreed;
+TextRec Texts[TextRecords];
+uint64_t TextEdits;
 
 // '"', '%', '0'-'9', ';', '?', '@', 'A'-'Z', '_', 'a'-'z', '|', and 0x80-0xFE.
 const uint8_t WordChars[32] = {

@@ -28,6 +28,11 @@ static void ForEachWindow(F f) {
 
 // n goes after l in l's text.
 void LinkAfter(LinePtr l, LinePtr n) {
+    NoteTextEdit();
+    if (TextRec* t = TextOfLine(l)) {
+        t->LineCount++;
+        if (t->LastLine == l) t->LastLine = n;
+    }
     n->Prev = l;
     n->Next = l->Next;
     l->Next = n;
@@ -80,6 +85,7 @@ bool InsertBlanks(LinePtr l, int c, int k) {
     if (k <= 0) return true;
     int len = LineLength(l);
     if (!GrowLine(l, (c > len ? c : len) + k + 1)) return false;
+    NoteTextEdit();
     if (c <= len) std::memmove(&l->Text[c + k], &l->Text[c], size_t(len - c + 1));
     std::memset(&l->Text[c], BlankChar, size_t(k));
     for (TextPos& m : Markers)
@@ -124,6 +130,11 @@ void DetachFromWindows(LinePtr p) {
 // The join proper, once room in l is known: every reference moves off x, the
 // line after l, then x's text goes to columns a + 1 on of l and x is freed.
 static void JoinLines(LinePtr l, LinePtr x, int a) {
+    NoteTextEdit();
+    if (TextRec* t = TextOfLine(l)) {
+        t->LineCount--;
+        if (t->LastLine == x) t->LastLine = l;
+    }
     if (BlockBegin.Line == x) {
         BlockBegin.Line = l;
         BlockBegin.Col = int16_t(BlockBegin.Col + a);

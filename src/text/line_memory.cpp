@@ -6,6 +6,7 @@
 // so a line's length is found by scanning back for the last non-blank.
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "platform/heap.h"
 #include "platform/runtime.h"
@@ -31,8 +32,9 @@ bool HeapRoom(uint32_t size, uint16_t reserve) {
     uint32_t kept = (uint32_t(reserve) / 16 + 1) * 16;
     int64_t ceiling = int64_t(m.HeapEnd) - int64_t(kept);
     if (int64_t(m.FreeListBottom) < ceiling) ceiling = m.FreeListBottom;
-    int32_t room = int32_t(ceiling - int64_t(m.HeapPtr));
-    if (int64_t(size) < int64_t(room)) return true;
+    // 64 bits: an arena for a 2 GB text leaves more room than an int32 holds.
+    int64_t room = ceiling - int64_t(m.HeapPtr);
+    if (int64_t(size) < room) return true;
     return size < m.LargestFree;
 }
 
@@ -109,6 +111,8 @@ void FreeLine(LinePtr line) {
 // going to it says that no window shows it.
 void FreeText(WindowPtr w) {
     TextsFreed++;
+    NoteTextEdit();
+    if (TextRec* t = TextOf(w)) t->LastLine = LinePtr();
     // The positions that may refer into the text; usually none or a few, so
     // each freed line is compared only against those that are set.
     TextPos* watched[13];
@@ -180,10 +184,15 @@ int LineLength(LinePtr line) {
 // " <total free heap bytes> RAM bytes free ".
 String FreeMemoryText() {
     HeapMeasurements m = HeapRoomMeasure();
+    // Every digit, also past what 32 bits hold (an arena for a 2 GB text).
     uint64_t total = m.TotalFree;
-    if (total > 0x7FFFFFFFu) total = 0x7FFFFFFFu;
-    char digits[12];
-    int n = IntToDecimal(int32_t(total), digits);
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + total % 10);
+        total /= 10;
+    } while (total > 0);
+    for (int i = 0; i < n / 2; i++) std::swap(digits[i], digits[n - 1 - i]);
     String s;
     s.Clear();
     s.Append(' ');

@@ -27,7 +27,9 @@ struct PStr {
     }
     void Set(const char* c) { Set(reinterpret_cast<const uint8_t*>(c), int(std::strlen(c))); }
     template <int M>
-    void Set(const PStr<M>& o) { Set(o.Ch, o.Len); }
+    void Set(const PStr<M>& o) {
+        Set(o.Ch, o.Len);
+    }
     void Append(uint8_t c) {
         if (Len < N) Ch[Len++] = c;
     }
@@ -36,7 +38,9 @@ struct PStr {
     }
     void Append(const char* c) { Append(reinterpret_cast<const uint8_t*>(c), int(std::strlen(c))); }
     template <int M>
-    void Append(const PStr<M>& o) { Append(o.Ch, o.Len); }
+    void Append(const PStr<M>& o) {
+        Append(o.Ch, o.Len);
+    }
     // Delete count characters from position pos (1-based).
     void Delete(int pos, int count) {
         if (pos < 1 || pos > Len || count <= 0) return;
@@ -59,7 +63,9 @@ struct PStr {
             if (Ch[i - 1] == c) return i;
         return 0;
     }
-    std::string_view View() const { return std::string_view(reinterpret_cast<const char*>(Ch), Len); }
+    std::string_view View() const {
+        return std::string_view(reinterpret_cast<const char*>(Ch), Len);
+    }
     template <int M>
     bool operator==(const PStr<M>& o) const {
         return Len == o.Len && std::memcmp(Ch, o.Ch, Len) == 0;

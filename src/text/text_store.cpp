@@ -35,7 +35,78 @@ uint8_t CurrentWindowNumber() {
     return n;
 }
 
+// The record whose Id is w's TextId; nil when w has no text.
+TextRec* TextOf(WindowPtr w) {
+    if (!w || !w->TopLine) return nullptr;
+    for (TextRec& t : Texts)
+        if (t.LastLine && t.Id == w->TextId) return &t;
+    return nullptr;
+}
+
+// Edits happen at a text's end or at a window's cursor (or its top line), so
+// those are looked at first; only a line elsewhere costs a walk to its text's
+// end.
+TextRec* TextOfLine(LinePtr l) {
+    if (!l) return nullptr;
+    for (TextRec& t : Texts)
+        if (t.LastLine == l) return &t;
+    WindowPtr w = FirstWindow;
+    for (int i = 0; w && i < WindowRecords; i++) {
+        if (w->CurLine == l || w->TopLine == l) return TextOf(w);
+        w = w->Next;
+        if (w == FirstWindow) break;
+    }
+    if (CurrentWindow && (CurrentWindow->CurLine == l || CurrentWindow->TopLine == l))
+        return TextOf(CurrentWindow);
+    while (l->Next) l = l->Next;
+    for (TextRec& t : Texts)
+        if (t.LastLine == l) return &t;
+    return nullptr;
+}
+
+// A record for a new text with this id: one left with the id, else a free one,
+// else one whose id no live window has (its text was dropped unfreed).
+TextRec* ClaimTextRec(int16_t id) {
+    for (TextRec& t : Texts)
+        if (t.LastLine && t.Id == id) return &t;
+    for (TextRec& t : Texts)
+        if (!t.LastLine) return &t;
+    for (TextRec& t : Texts) {
+        bool live = false;
+        WindowPtr w = FirstWindow;
+        for (int i = 0; w && i < WindowRecords && !live; i++) {
+            live = w->TopLine && w->TextId == t.Id;
+            w = w->Next;
+            if (w == FirstWindow) break;
+        }
+        if (!live) return &t;
+    }
+    return nullptr;
+}
+
+// For lines linked or unlinked without the text store's edits.
+void CountText(WindowPtr w) {
+    NoteTextEdit();
+    TextRec* t = TextOf(w);
+    if (!t) t = ClaimTextRec(w->TextId);
+    if (!t || !w->TopLine) return;
+    t->Id = w->TextId;
+    LinePtr l = FirstLineOf(w);
+    t->FirstLine = l;
+    int32_t n = 1;
+    for (; l->Next; l = l->Next) n++;
+    t->LastLine = l;
+    t->LineCount = n;
+}
+
 void TextStoreInit() {
+    for (TextRec& t : Texts) {
+        t.Id = 0;
+        t.FirstLine = LinePtr();
+        t.LastLine = LinePtr();
+        t.LineCount = 0;
+    }
+    TextEdits = 0;
     ExactLineSize = false;
     NextTextId = 0;
     TextsFreed = 0;

@@ -42,14 +42,32 @@ struct WindowRec {
     int16_t CursorRow;     // row of CurLine within the text area, from 1
     int16_t CursorCol;     // cursor column, from 1; may lie past the line's end
     int32_t LineNo;        // number of CurLine in its text, from 1 (cache)
-    int32_t BytePos;       // offset of the cursor in the file as written, from 1 (cache)
+    int64_t BytePos;       // offset of the cursor in the file as written, from 1 (cache)
     LinePtr TopLine;       // the line on the first text row
     LinePtr CurLine;       // the line that holds the cursor
     int16_t TextId;        // windows with equal TextId share one line list
     int16_t LeftCol;       // first text column shown (horizontal scroll), from 1
     bool UnixText;         // true: every LF ends a line (read and written so); shared with the text
     bool Utf8Text;         // true: rows are shown as UTF-8 characters; shared with the text
+    // The line of the last finished recount, so that the next one walks only
+    // from there: its number and the bytes of the lines before it, valid while
+    // TextEdits and the line-end size are still those it was counted with.
+    LinePtr KnownLine;     // nil: nothing known
+    int32_t KnownLineNo;   // number of KnownLine, from 1
+    int64_t KnownBytes;    // bytes of the lines before KnownLine, line ends included
+    uint64_t KnownEdits;   // TextEdits when counted
+    int16_t KnownLineEnd;  // bytes a line end counted for: 1 or 2
 };
+
+// What is known of a text without walking it, kept up to date by every edit
+// that links or unlinks a line. A record is free while its LastLine is nil.
+struct TextRec {
+    int16_t Id;         // TextId of the windows that show the text
+    LinePtr FirstLine;  // the line whose Prev is nil; no edit links a line before it
+    LinePtr LastLine;   // the line whose Next is nil
+    int32_t LineCount;  // lines in the text, from 1
+};
+constexpr int TextRecords = 8;  // one per live text, with room to spare
 
 // A position in a text.
 struct TextPos {
@@ -87,6 +105,8 @@ extern bool InterruptOK;         // start true; true: drawing and recounts give 
 extern bool ExitRequested;       // start false; true: the main loop ends
 extern uint8_t LastSearchKind;   // 3 (no search yet): kind of the last search, 0 = find
 extern uint32_t TextsFreed;      // 0: FreeText calls; a change tells a caller its lines may be gone
+extern TextRec Texts[TextRecords];  // all free: first and last line and line count of each live text
+extern uint64_t TextEdits;       // 0: counts changes to the lines of any text (links, unlinks, contents)
 
 // ---- queries (text_store.cpp) ----------------------------------------------------
 LinePtr FirstLineOf(WindowPtr w);      // follow Prev from w's TopLine to the first line
@@ -97,14 +117,20 @@ inline bool TestFlag(LinePtr l, uint16_t mask) { return (l->Flags & mask) != 0; 
 inline void SetFlag(LinePtr l, uint16_t mask) { l->Flags |= mask; }
 inline void ClearFlag(LinePtr l, uint16_t mask) { l->Flags &= uint16_t(~mask); }
 inline void ClearPos(TextPos& p) { p.Line = LinePtr(); }
+TextRec* TextOf(WindowPtr w);       // the record of w's text; nil when it has none
+TextRec* TextOfLine(LinePtr l);     // the record of the text that holds l; nil if none does
+TextRec* ClaimTextRec(int16_t id);  // a record for a new text's id; nil if none is left
+void CountText(WindowPtr w);        // w's TextRec counted afresh by a walk (lines linked by hand)
+inline void NoteTextEdit() { TextEdits++; }  // TextEdits + 1: known recount lines go stale
 // Text store initialisation at start-up: no window yet (CurrentWindow, FirstWindow nil),
-// NextTextId and TextsFreed 0, ExactLineSize and PreviousPosFreed false.
+// NextTextId, TextsFreed and TextEdits 0, ExactLineSize and PreviousPosFreed false,
+// every TextRec free.
 void TextStoreInit();
 
 // ---- line memory (line_memory.cpp) -----------------------------------------------
 uint16_t RoundCapacity(int n);                   // buffer size in bytes for n characters
 bool HeapRoom(uint32_t size, uint16_t reserve);  // room for size bytes leaving reserve free?
-LinePtr NewLine(int n);           // blank line of at least n positions; nil after error 41 or 35
+LinePtr NewLine(int n);              // blank line of at least n positions; nil after error 41 or 35
 bool GrowLine(LinePtr line, int n);  // room for n characters; false after error 41 or 35
 void FreeLine(LinePtr line);         // free buffer and record; the caller has unlinked it
 // Block ends, markers, PreviousPos in the text cleared (a block there hidden, PreviousPosFreed).

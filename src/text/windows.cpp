@@ -41,6 +41,14 @@ bool StartEmptyText(WindowPtr w) {
         NextTextId = uint16_t((NextTextId + 1) % TextIdLimit);
     } while (TextIdInUse(id));
     w->TextId = id;
+    NoteTextEdit();
+    if (TextRec* t = ClaimTextRec(id)) {
+        t->Id = id;
+        t->FirstLine = l;
+        t->LastLine = l;
+        t->LineCount = 1;
+    }
+    w->KnownLine = LinePtr();
     w->UnixText = false;
     w->Utf8Text = false;
     return true;

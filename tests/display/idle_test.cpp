@@ -10,6 +10,7 @@
 #include "main/main.h"
 #include "navigation/navigation.h"
 #include "support/fixture.h"
+#include "support/invariants.h"
 
 namespace {
 
@@ -224,5 +225,56 @@ TEST_F(Idle, HiddenOrEmptyBlockMarksNothing) {
         HeadlessRun([] { MarkBlockLines(); });
         for (int n = 1; n <= 5; n++)
             EXPECT_FALSE(TestFlag(LineAt(CurrentWindow, n), BlockBit)) << "line " << n;
+    }
+}
+
+// The recount that starts from the last counted line gives the numbers of a
+// walk from the first line, after moves either way and after edits above the
+// counted line.
+TEST_F(Idle, RecountFromTheLastCountedLineMatchesTheWholeWalk) {
+    std::vector<std::string> text;
+    for (int i = 1; i <= 300; i++) text.push_back(std::string(size_t(i % 13), 'a') + "x");
+    SetText(CurrentWindow, text);
+    struct Step {
+        const char* name;
+        void (*apply)();
+    };
+    const Step steps[] = {
+        {"text end", [] { TextEnd(); }},
+        {"page up", [] { PageUp(); }},
+        {"line 40", [] { GoToLineNumber(40); }},
+        {"line 290", [] { GoToLineNumber(290); }},
+        {"join above", [] { JoinWithNext(FirstLineOf(CurrentWindow), 3); }},
+        {"split above", [] { SplitLine(FirstLineOf(CurrentWindow)->Next, 2); }},
+        {"text start", [] { TextStart(); }},
+        {"line 150, column 9",
+         [] {
+             GoToLineNumber(150);
+             CurrentWindow->CursorCol = 9;
+         }},
+        {"blanks put in above", [] { InsertBlanks(FirstLineOf(CurrentWindow), 1, 5); }},
+        {"window bottom", [] { WindowBottom(); }},
+    };
+    for (bool unixText : {false, true}) {
+        CurrentWindow->UnixText = unixText;
+        for (const Step& s : steps) {
+            HeadlessRun(s.apply);
+            SyncAllWindows();
+            HeadlessRun([] { RecountPosition(CurrentWindow); });
+            WindowPtr w = CurrentWindow;
+            int32_t n = 1;
+            int64_t bytes = 0;
+            const int lineEnd = unixText ? 1 : 2;
+            for (LinePtr l = FirstLineOf(w); l != w->CurLine; l = l->Next) {
+                n++;
+                bytes += LineLength(l) + lineEnd;
+            }
+            int len = LineLength(w->CurLine);
+            bytes += w->CursorCol > len ? len : w->CursorCol;
+            EXPECT_EQ(w->LineNo, n) << s.name << (unixText ? ", Unix text" : "");
+            EXPECT_EQ(w->BytePos, bytes) << s.name << (unixText ? ", Unix text" : "");
+            std::string why;
+            EXPECT_TRUE(CheckTextStore(&why)) << s.name << ": " << why;
+        }
     }
 }

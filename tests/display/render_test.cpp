@@ -102,7 +102,7 @@ TEST_F(Render, StatusLineFieldsAndLimits) {
         const char* name;
         int32_t lineNo;
         int16_t col;
-        int32_t bytePos;
+        int64_t bytePos;
         std::string row;  // the whole status row
     };
     // Numbers of up to six digits stand in their columns; one that needs more
@@ -128,6 +128,11 @@ TEST_F(Render, StatusLineFieldsAndLimits) {
          head + "ABCDEFGH.TXT  " + "(^KQ exit Line 1000000  Col 999  Byte 123456789"},
         {"C:\\LONGNAME12.TXT", 2147483647, 999, 2147483647,
          head + "LONGNAME12.TXT" + "(^KQ  Line 2147483647  Col 999  Byte 2147483647"},
+        // Past 2 GiB (a text of more than 2 GB) the byte number goes on.
+        {"D:\\BIG.TXT", 40000000, 12, 2147483648ll,
+         head + "BIG.TXT       " + "(^KQ exi Line 40000000  Col 12  Byte 2147483648"},
+        {"D:\\BIG.TXT", 61000000, 1, 3999999999ll,
+         head + "BIG.TXT       " + "(^KQ exit Line 61000000  Col 1  Byte 3999999999"},
     };
     for (const Case& c : cases) {
         WindowPtr w = CurrentWindow;

@@ -261,3 +261,37 @@ TEST_F(GoTo, FreeMemoryShownUntilEsc) {
     HeadlessType("x" + Keys::Esc);
     EXPECT_EQ(HeadlessRun([] { ShowFreeMemory(); }), HeadlessEnd::Returned);
 }
+
+// Going to a line known to lie d lines below the cursor (a found string) ends
+// where GoToPos ends, whether the line is inside the window or far below.
+TEST_F(GoTo, LineBelowEndsWhereGoToPosEnds) {
+    SplitWindow(1);  // 11 rows above, 11 below
+    for (WindowPtr w : {FirstWindow, FirstWindow->Next}) {
+        CurrentWindow = w;
+        const int rows = w->BottomRow - w->FirstTextRow + 1;
+        SetText(w, Numbered(60));
+        for (int top : {1, 5, 40}) {
+            for (int row : {1, 4, rows}) {
+                for (int d : {0, 1, rows - row, rows - row + 1, rows, 15}) {
+                    const int target = top + row - 1 + d;
+                    if (d < 0 || target > 60) continue;
+                    SetView(w, top, row);
+                    ScrollStep = 5;
+                    HeadlessRun([&] { GoToPos({LineAt(w, target), 7}); });
+                    const View want = ViewOf(w);
+                    const int32_t wantNo = w->LineNo;
+                    const int16_t wantStep = ScrollStep;
+                    SetView(w, top, row);
+                    ScrollStep = 5;
+                    HeadlessRun([&] { GoToLineBelow(LineAt(w, target), d, 7); });
+                    EXPECT_EQ(ViewOf(w), want)
+                        << rows << " rows, " << top << "/" << row << " +" << d;
+                    EXPECT_EQ(w->LineNo, wantNo)
+                        << rows << " rows, " << top << "/" << row << " +" << d;
+                    EXPECT_EQ(ScrollStep, wantStep) << top << "/" << row << " +" << d;
+                    EXPECT_EQ(w->CursorCol, 7);
+                }
+            }
+        }
+    }
+}

@@ -9,6 +9,7 @@
 #include "navigation/navigation.h"
 #include "navigation_fixture.h"
 #include "support/fixture.h"
+#include "support/invariants.h"
 
 using Motion = ViewerTest;
 
@@ -281,5 +282,78 @@ TEST_F(Motion, WindowTopAndBottomLeaveLineNumberStale) {
         EXPECT_EQ(ViewOf(w), c.want);
         EXPECT_EQ(w->LineNo, lineNo);
         EXPECT_EQ(w->CursorCol, 17);
+    }
+}
+
+// The end of the text from the kept last line and line count gives what
+// stepping down line by line gives, in windows of several heights, on texts
+// just shorter than, as long as and just longer than the window, and after
+// lines were split and joined (which change the count and the last line).
+TEST_F(Motion, TextEndInWindowsOfEveryHeightAfterSplitsAndJoins) {
+    SplitWindow(1);  // 11 and 11 rows
+    SplitWindow(2);  // 11, 5 and 5 rows
+    SplitWindow(1);  // 5, 5, 5 and 5 rows... and the last stays
+    struct Edit {
+        const char* name;
+        void (*apply)(WindowPtr w);
+    };
+    const Edit edits[] = {
+        {"none", [](WindowPtr) {}},
+        {"split of the last line",
+         [](WindowPtr w) {
+             LinePtr l = FirstLineOf(w);
+             while (l->Next) l = l->Next;
+             SplitLine(l, 3);
+         }},
+        {"join of the last two lines",
+         [](WindowPtr w) {
+             LinePtr l = FirstLineOf(w);
+             while (l->Next && l->Next->Next) l = l->Next;
+             JoinWithNext(l, LineLength(l));
+         }},
+        {"split and join in the middle",
+         [](WindowPtr w) {
+             LinePtr l = FirstLineOf(w)->Next;
+             if (!l) return;
+             SplitLine(l, 2);
+             SplitLine(l, 2);
+             JoinWithNext(FirstLineOf(w), 4);
+         }},
+    };
+    for (WindowPtr w = FirstWindow;; w = w->Next) {
+        CurrentWindow = w;
+        const int rows = w->BottomRow - w->FirstTextRow + 1;
+        for (int lines : {1, 2, rows - 1, rows, rows + 1, 5 * rows + 3}) {
+            if (lines < 1) continue;
+            for (const Edit& e : edits) {
+                for (int start : {1, 2}) {
+                    std::vector<std::string> text = Numbered(lines);
+                    SetText(w, text);
+                    e.apply(w);
+                    const int now = int(TextLines(w).size());
+                    if (start > now) continue;
+                    SetView(w, start, 1);
+                    w->CursorCol = 1;
+                    HeadlessRun([] {
+                        while (CurrentWindow->CurLine->Next) LineDown();
+                        LineEnd();
+                    });
+                    const View stepped = ViewOf(w);
+                    const int32_t steppedLineNo = w->LineNo;
+                    const int16_t steppedCol = w->CursorCol;
+
+                    SetView(w, start, 1);
+                    w->CursorCol = 1;
+                    HeadlessRun([] { TextEnd(); });
+                    std::string why;
+                    EXPECT_TRUE(CheckTextStore(&why)) << why;
+                    EXPECT_EQ(ViewOf(w), stepped)
+                        << rows << " rows, " << lines << " lines, " << e.name << ", from " << start;
+                    EXPECT_EQ(w->LineNo, steppedLineNo) << rows << " rows, " << lines << " lines";
+                    EXPECT_EQ(w->CursorCol, steppedCol) << rows << " rows, " << lines << " lines";
+                }
+            }
+        }
+        if (w->Next == FirstWindow) break;
     }
 }

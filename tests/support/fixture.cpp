@@ -94,6 +94,7 @@ void SetText(WindowPtr w, const std::vector<std::string>& lines) {
         v = v->Next;
         if (v == FirstWindow || !v) break;
     }
+    CountText(w);  // the lines above were linked and unlinked by hand
 }
 
 LinePtr AppendLine(LinePtr after, const char* text, int n) {

@@ -168,6 +168,45 @@ bool CheckTextStore(std::string* why) {
         if (probes[p].line && !probes[p].found)
             return Bad(why, probes[p].name, " refers to a line of no shown text");
 
+    // What is kept of each text: its last line and its number of lines.
+    for (size_t t = 0; t < texts.size(); t++) {
+        const TextRec* r = nullptr;
+        for (const TextRec& x : Texts)
+            if (x.LastLine && x.Id == texts[t].id) {
+                if (r) return Bad(why, "text ", t + 1, " has two records");
+                r = &x;
+            }
+        if (!r) return Bad(why, "text ", t + 1, " (TextId ", texts[t].id, ") has no record");
+        int32_t n = 1;
+        LinePtr last = texts[t].first;
+        for (; last->Next; last = last->Next) n++;
+        if (r->FirstLine != texts[t].first)
+            return Bad(why, "text ", t + 1, ": kept first line ", r->FirstLine.Off, ", it is ",
+                       texts[t].first.Off);
+        if (r->LastLine != last || r->LineCount != n)
+            return Bad(why, "text ", t + 1, ": kept ", r->LineCount, " lines, last ",
+                       r->LastLine.Off, "; counted ", n, ", last ", last.Off);
+    }
+
+    // A remembered recount position that is still valid gives the numbers a
+    // walk from the first line gives.
+    for (size_t i = 0; i < wins.size(); i++) {
+        WindowPtr v = wins[i];
+        if (!v->KnownLine || v->KnownEdits != TextEdits) continue;
+        const int lineEnd = v->KnownLineEnd;
+        int32_t n = 1;
+        int64_t bytes = 0;
+        LinePtr l = texts[size_t(textOf[i])].first;
+        for (; l && l != v->KnownLine; l = l->Next) {
+            n++;
+            bytes += LineLength(l) + lineEnd;
+        }
+        if (!l) return Bad(why, "window ", i + 1, ": KnownLine is not in its text");
+        if (n != v->KnownLineNo || bytes != v->KnownBytes)
+            return Bad(why, "window ", i + 1, ": KnownLine kept as line ", v->KnownLineNo,
+                       " after ", v->KnownBytes, " bytes; it is line ", n, " after ", bytes);
+    }
+
     // Cursor rows.
     for (size_t i = 0; i < wins.size(); i++) {
         WindowPtr v = wins[i];

@@ -278,4 +278,21 @@ TEST_F(TextTest, FreeMemoryTextCountsAllFreeHeap) {
     EXPECT_EQ(std::string(s.View()), want);
 }
 
+// An arena for a 2 GB text: the room test and the free-memory figure count
+// past what 32 bits hold. The arena is committed lazily, so this costs little.
+TEST(BigArena, RoomAndFreeMemoryPastTwoGiB) {
+    ViewerOptions o;
+    o.Machine.HeapBytes = 2560u << 20;
+    StartViewer(o);
+    ASSERT_GT(HeapRoomMeasure().TotalFree, 0x80000000ull);
+    EXPECT_TRUE(HeapRoom(1000, 4000));
+    LinePtr l;
+    HeadlessRun([&] { l = NewLine(80); });
+    EXPECT_TRUE(l) << "a line in an arena of 2.5 GiB";
+    String s = FreeMemoryText();
+    std::string want =
+        " " + std::to_string(HeapRoomMeasure().TotalFree) + std::string(MessageText(328).View());
+    EXPECT_EQ(std::string(s.View()), want);
+}
+
 }  // namespace

@@ -1,0 +1,238 @@
+// The line scanner against a plain reference: each line copied with its line
+// end (CR LF, blanks on the last line), folded with U, and looked through one
+// position at a time. The texts are built so that occurrences stand at the
+// first and last columns, across the sixteen-byte steps of the scan, in lines
+// that fill a buffer and in lines that hold lone CR and LF characters.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "search/search.h"
+#include "support/fixture.h"
+#include "support/invariants.h"
+#include "text/text_store.h"
+
+namespace {
+
+struct Options {
+    bool u, b, w, l;
+};
+
+struct Hit {
+    int line, col;  // line 0: none
+    bool operator==(const Hit&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Hit& h) {
+    return os << "(" << h.line << "," << h.col << ")";
+}
+
+std::string Printable(const std::string& s) {
+    std::string r;
+    for (char c : s) {
+        if (c == '\r')
+            r += "\\r";
+        else if (c == '\n')
+            r += "\\n";
+        else
+            r += c;
+    }
+    return r;
+}
+
+uint8_t Up(uint8_t c) {
+    return c >= 'a' && c <= 'z' ? uint8_t(c - 0x20) : c;
+}
+
+bool Delimiter(uint8_t c) {
+    for (uint8_t d : WordDelimiters)
+        if (d == c) return true;
+    return false;
+}
+
+struct Block {
+    int beginLine, beginCol, endLine, endCol;
+};
+
+// The described search over plain strings, lines numbered from 1.
+Hit Reference(const std::vector<std::string>& text, int line, int col, std::string pat, Options o,
+              const Block& blk) {
+    const int m = int(pat.size());
+    if (o.u)
+        for (char& c : pat) c = char(Up(uint8_t(c)));
+    auto occursAt = [&](const std::string& buf, int k) {  // buf from position 1
+        for (int i = 0; i < m; i++)
+            if (buf[size_t(k + i)] != pat[size_t(i)]) return false;
+        return true;
+    };
+    bool limit = false;
+    for (;;) {
+        const std::string& s = text[size_t(line - 1)];
+        const bool more = line < int(text.size());
+        std::string buf = " " + s + (more ? "\r\n" : "  ");
+        if (o.u)
+            for (char& c : buf) c = char(Up(uint8_t(c)));
+        const int n = int(s.size()) + 2;
+        int found = 0;
+        if (col >= 1 && col <= n && m > 0) {
+            std::vector<int> starts;  // every occurrence, left to right
+            for (int k = 1; k + m - 1 <= n; k++)
+                if (occursAt(buf, k)) starts.push_back(k);
+            auto bounded = [&](int k) {
+                bool before = k == 1 || Delimiter(uint8_t(buf[size_t(k - 1)]));
+                bool after = k + m > n || Delimiter(uint8_t(buf[size_t(k + m)]));
+                return before && after;
+            };
+            if (!o.b) {
+                // Forward with W: after a candidate that is not bounded, the
+                // next must start further right and still end before n.
+                int from = col;
+                for (int k : starts) {
+                    if (k < from) continue;
+                    if (!o.w || bounded(k)) {
+                        found = k;
+                        break;
+                    }
+                    from = k + 1;
+                    if (from + m > n) break;
+                }
+            } else {
+                int upto = col;
+                for (size_t i = starts.size(); i-- > 0;) {
+                    int k = starts[i];
+                    if (k + m - 1 > upto) continue;
+                    if (!o.w || bounded(k)) {
+                        found = k;
+                        break;
+                    }
+                    upto = k + m - 2;
+                    if (upto < m) break;
+                }
+            }
+        }
+        if (found) {
+            if (o.l) {
+                bool in =
+                    (line > blk.beginLine || (line == blk.beginLine && found >= blk.beginCol)) &&
+                    (line < blk.endLine || (line == blk.endLine && found <= blk.endCol));
+                if (!in) return {0, 0};
+            }
+            return {line, found};
+        }
+        if (o.l && limit) return {0, 0};
+        line += o.b ? -1 : 1;
+        if (line < 1 || line > int(text.size())) return {0, 0};
+        col = o.b ? int(text[size_t(line - 1)].size()) + 2 : 1;
+        if (o.l && line == (o.b ? blk.beginLine : blk.endLine)) limit = true;
+    }
+}
+
+// Lines whose lengths straddle the scan's sixteen-byte steps, with the words
+// put at their first and last columns and across a step.
+std::vector<std::string> BuildText(int seed) {
+    std::vector<std::string> t;
+    uint32_t x = uint32_t(seed) * 2654435761u + 1;
+    auto next = [&] {
+        x = x * 1103515245u + 12345u;
+        return (x >> 16) & 0x7FFF;
+    };
+    const char* alphabet = "abcNEedl .,\r\n_x";
+    const int lengths[] = {0, 1, 2, 15, 16, 17, 18, 31, 32, 33, 47, 48, 63, 64, 65, 998, 999, 5};
+    for (int len : lengths) {
+        std::string s;
+        for (int i = 0; i < len; i++) s += alphabet[next() % 15];
+        // Trailing blanks are not part of a line's text.
+        while (!s.empty() && s.back() == ' ') s.back() = 'x';
+        t.push_back(s);
+    }
+    const char* words[] = {"needle", "NeEdLe", "ab", "l.e"};
+    for (size_t i = 0; i < t.size(); i++) {
+        std::string w = words[(i + size_t(seed)) % 4];
+        std::string& s = t[i];
+        if (s.size() < w.size() + 2) continue;
+        switch ((i + size_t(seed)) % 3) {
+            case 0:
+                s.replace(0, w.size(), w);
+                break;
+            case 1:
+                s.replace(s.size() - w.size(), w.size(), w);
+                break;
+            default: {
+                size_t at = s.size() > 20 ? 14 : 1;  // across the first step
+                s.replace(at, w.size(), w);
+            }
+        }
+    }
+    return t;
+}
+
+using FindReference = ViewerTest;
+
+}  // namespace
+
+TEST_F(FindReference, ScannerGivesThePlainLineByLineResult) {
+    const std::vector<std::string> patterns = {
+        "needle",
+        "NEEDLE",
+        "ab",
+        "a",
+        "l.e",
+        "e\r",
+        "b\r\n",
+        "\r\n",
+        "x ",
+        " n",
+        "dl",
+        "needle needle",
+        "E",
+        "\n",
+        "eEd",
+        "c,",
+        std::string(40, 'x'),
+    };
+    const Options options[] = {
+        {false, false, false, false}, {true, false, false, false}, {false, true, false, false},
+        {false, false, true, false},  {true, true, true, false},   {false, false, false, true},
+        {true, true, false, true},    {false, false, true, true},
+    };
+    for (int seed = 0; seed < 4; seed++) {
+        const std::vector<std::string> text = BuildText(seed);
+        const int lines = int(text.size());
+        SetText(CurrentWindow, text);
+        // Either style: the scan adds CR LF whatever the text's line ends.
+        CurrentWindow->UnixText = seed % 2 == 1;
+        const Block blk = {3, 2, lines - 2, 10};
+        for (const std::string& pat : patterns) {
+            for (const Options& o : options) {
+                for (int from : {1, 2, 7, lines / 2, lines - 1, lines}) {
+                    for (int col : {1, 2, 17, 999}) {
+                        IgnoreCase = o.u;
+                        Backward = o.b;
+                        WholeWords = o.w;
+                        LimitToBlock = o.l;
+                        BlockBegin = {LineAt(CurrentWindow, blk.beginLine), int16_t(blk.beginCol)};
+                        BlockEnd = {LineAt(CurrentWindow, blk.endLine), int16_t(blk.endCol)};
+                        PStr<80> p;
+                        p.Set(reinterpret_cast<const uint8_t*>(pat.data()), int(pat.size()));
+                        LinePtr start = LineAt(CurrentWindow, from);
+                        int c = col;
+                        LinePtr got;
+                        HeadlessRun([&] { got = SearchText(start, p, c); });
+                        Hit h = {0, 0};
+                        if (got) {
+                            h.line = 1;
+                            for (LinePtr l = FirstLineOf(CurrentWindow); l != got; l = l->Next)
+                                h.line++;
+                            h.col = c;
+                        }
+                        Hit want = Reference(text, from, col, pat, o, blk);
+                        EXPECT_EQ(h, want)
+                            << "text " << seed << " \"" << Printable(pat) << "\" options "
+                            << (o.u ? "U" : "") << (o.b ? "B" : "") << (o.w ? "W" : "")
+                            << (o.l ? "L" : "") << " from line " << from << " col " << col;
+                        if (h != want) return;
+                    }
+                }
+            }
+        }
+    }
+}
