@@ -328,17 +328,23 @@ uint8_t DosDelete(const char* name) {
     return DosOk;
 }
 
+uint8_t DosResolveMove(const char* from, const char* to, ResolvedName& src, ResolvedName& dst) {
+    src = DosResolve(from, NameUse::Write);
+    if (src.Error) return src.Error;
+    if (src.Self || src.Device != DeviceKind::None) return DosAccessDenied;
+    if (!src.Exists) return DosFileNotFound;
+    dst = DosResolve(to, NameUse::Write);
+    if (dst.Error) return dst.Error;
+    if (dst.Drive != src.Drive) return DosNotSameDevice;
+    return DosOk;
+}
+
 uint8_t DosRename(const char* from, const char* to) {
     uint8_t error;
     if (DosFaultDue(DosCall::Rename, &error)) return error;
     if (IsStandardInputName(from) || IsStandardInputName(to)) return DosAccessDenied;
-    ResolvedName src = DosResolve(from, NameUse::Write);
-    if (src.Error) return src.Error;
-    if (src.Self || src.Device != DeviceKind::None) return DosAccessDenied;
-    if (!src.Exists) return DosFileNotFound;
-    ResolvedName dst = DosResolve(to, NameUse::Write);
-    if (dst.Error) return dst.Error;
-    if (dst.Drive != src.Drive) return DosNotSameDevice;
+    ResolvedName src, dst;
+    if (uint8_t e = DosResolveMove(from, to, src, dst)) return e;
     // DOS never replaces an existing file by renaming; the host would. A
     // reserved name where no host file bears it may be taken: a rename writes
     // nothing to the device, and the file made is then that name.

@@ -51,6 +51,9 @@ enum class NameUse : uint8_t { Write, Read };
 // reading) the one entry that shortens to it. A wildcard in the last component
 // gives Error 2.
 ResolvedName DosResolve(const char* name, NameUse use);
+// Both names of a rename or a backup, resolved for writing: from must be an
+// existing file (not a device), to on the same drive. DosOk, or the DOS error.
+uint8_t DosResolveMove(const char* from, const char* to, ResolvedName& src, ResolvedName& dst);
 // Resolve a DOS directory name: every component, the last included, must
 // match a directory (3 otherwise).
 ResolvedName DosResolveDir(const char* name);

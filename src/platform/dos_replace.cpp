@@ -228,13 +228,8 @@ static bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
 uint8_t DosBackup(const char* from, const char* to) {
     uint8_t error;
     if (DosFaultDue(DosCall::Rename, &error)) return error;
-    ResolvedName src = DosResolve(from, NameUse::Write);
-    if (src.Error) return src.Error;
-    if (src.Self || src.Device != DeviceKind::None) return DosAccessDenied;
-    if (!src.Exists) return DosFileNotFound;
-    ResolvedName dst = DosResolve(to, NameUse::Write);
-    if (dst.Error) return dst.Error;
-    if (dst.Drive != src.Drive) return DosNotSameDevice;
+    ResolvedName src, dst;
+    if (uint8_t e = DosResolveMove(from, to, src, dst)) return e;
     if (dst.Self || dst.Device != DeviceKind::None || dst.Last.empty() || dst.Last == "." ||
         dst.Last == "..")
         return DosAccessDenied;
