@@ -9,6 +9,7 @@
 #include <cstdint>
 
 constexpr uint32_t HeapGranularity = 8;
+static_assert(PELIX_HEAP_MB > 0 && PELIX_HEAP_MB < 4096, "arena offsets are 32-bit");
 constexpr uint32_t DefaultHeapBytes = uint32_t(PELIX_HEAP_MB) * 1024u * 1024u;
 
 // The four measurements the viewer's room test needs, plus the total free.

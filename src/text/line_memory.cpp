@@ -28,11 +28,12 @@ uint16_t RoundCapacity(int n) {
 // a freed block, which the reserve does not guard. Both comparisons are strict.
 bool HeapRoom(uint32_t size, uint16_t reserve) {
     HeapMeasurements m = HeapRoomMeasure();
-    uint32_t kept = (uint32_t(reserve) / 16 + 1) * 16;
-    int64_t ceiling = int64_t(m.HeapEnd) - int64_t(kept);
+    // In 64 bits: an arena past 2 GiB would wrap a 32-bit room into a refusal.
+    int64_t kept = (int64_t(reserve) / 16 + 1) * 16;
+    int64_t ceiling = int64_t(m.HeapEnd) - kept;
     if (int64_t(m.FreeListBottom) < ceiling) ceiling = m.FreeListBottom;
-    int32_t room = int32_t(ceiling - int64_t(m.HeapPtr));
-    if (int64_t(size) < int64_t(room)) return true;
+    int64_t room = ceiling - int64_t(m.HeapPtr);
+    if (int64_t(size) < room) return true;
     return size < m.LargestFree;
 }
 
@@ -177,17 +178,19 @@ int LineLength(LinePtr line) {
     return i;
 }
 
-// " <total free heap bytes> RAM bytes free ".
+// " <total free heap bytes> RAM bytes free ", the whole figure however large.
 String FreeMemoryText() {
-    HeapMeasurements m = HeapRoomMeasure();
-    uint64_t total = m.TotalFree;
-    if (total > 0x7FFFFFFFu) total = 0x7FFFFFFFu;
-    char digits[12];
-    int n = IntToDecimal(int32_t(total), digits);
+    uint64_t total = HeapRoomMeasure().TotalFree;
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + total % 10);
+        total /= 10;
+    } while (total);
     String s;
     s.Clear();
     s.Append(' ');
-    s.Append(reinterpret_cast<const uint8_t*>(digits), n);
+    while (n) s.Append(uint8_t(digits[--n]));
     s.Append(MessageText(MsgRamBytesFree));
     return s;
 }
