@@ -12,8 +12,9 @@
 // Counters: heap bytes taken per file byte, resident bytes gained per file
 // byte, the lines read, and MB/s over the file.
 //
-// `bench_load_bench --write-files DIR` only writes the two files into DIR (the
-// side-by-side comparison with other viewers uses the very same files).
+// `bench_load_bench --write-files DIR [MB...]` only writes files into DIR (the
+// two by default; the side-by-side comparison with other viewers uses the very
+// same files, and 500 and 2000 MB ones beside them).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "display/display.h"
 #include "main/main.h"
@@ -126,7 +128,7 @@ bool WriteFile(const std::string& dir, int mb) {
 }
 
 std::string FilePath(int mb) {
-    static bool written[1001];
+    static bool written[2001];
     std::string dir = Dir();
     if (!written[mb]) {
         if (!WriteFile(dir, mb)) return "";
@@ -279,8 +281,16 @@ BENCHMARK(BM_FindLastLine)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->It
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--write-files") == 0) {
-        for (int mb : {10, 100}) {
+    // --write-files DIR [MB...]: the sizes named, 10 and 100 by default.
+    if (argc >= 3 && std::strcmp(argv[1], "--write-files") == 0) {
+        std::vector<int> sizes;
+        for (int i = 3; i < argc; i++) sizes.push_back(std::atoi(argv[i]));
+        if (sizes.empty()) sizes = {10, 100};
+        for (int mb : sizes) {
+            if (mb <= 0 || mb > 2000) {
+                std::fprintf(stderr, "sizes go from 1 to 2000 MB\n");
+                return 2;
+            }
             if (!WriteFile(argv[2], mb)) {
                 std::fprintf(stderr, "cannot write %s/%s\n", argv[2], FileName(mb).c_str());
                 return 1;
