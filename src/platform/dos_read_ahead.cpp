@@ -38,16 +38,16 @@ struct Piece {
 
 struct ReadAheadRec {
     int Fd = -1;
-    off_t Start = 0;     // host offset of the first byte read ahead
+    off_t Start = 0;  // host offset of the first byte read ahead
     size_t PieceBytes = 0;
     Piece Ring[RingPieces];
     std::thread Helper;
     std::mutex Lock;
     std::condition_variable Filled;   // the helper finished a piece
     std::condition_variable Emptied;  // the viewer gave a piece back, or Stop
-    uint64_t Head = 0;    // pieces the viewer has taken whole
-    uint64_t Tail = 0;    // pieces the helper has filled
-    bool Stop = false;    // the helper is to end
+    uint64_t Head = 0;                // pieces the viewer has taken whole
+    uint64_t Tail = 0;                // pieces the helper has filled
+    bool Stop = false;                // the helper is to end
     // The viewer's side, touched by the viewer only:
     bool HeadReady = false;  // the piece at Head is known to be filled
     size_t Taken = 0;        // bytes of the piece at Head already delivered
