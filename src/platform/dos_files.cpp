@@ -40,7 +40,7 @@ constexpr int HandleSlots = DosHandleSlots;
 static HandleRec Handles[HandleSlots];
 
 void DosCloseAllHandles() {
-    DosReadAheadReset();  // its helpers read descriptors closed here
+    DosReadAheadReset();
     for (int i = 0; i < HandleSlots; i++) {
         if (Handles[i].Kind != HandleKind::Free) DosReplaceClose(i, Handles[i].Fd, false);
         Handles[i] = HandleRec{HandleKind::Free, -1, 0, 0};

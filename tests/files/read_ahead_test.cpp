@@ -51,11 +51,11 @@ TEST_F(ReadAhead, ServesTheExactBytesAcrossItsPiecesAndAtTheEnd) {
             ASSERT_EQ(DosRead(h, head.data(), count, &got), DosOk);
             EXPECT_EQ(got, std::min<size_t>(count, size));
             if (size > count) {
-                EXPECT_EQ(DosReadAheadActive(), 1) << "the helper runs until the end";
+                EXPECT_EQ(DosReadAheadActive(), 1) << "read ahead until the end";
             }
             std::string all = head.substr(0, got) + ReadToEnd(h, count);
             EXPECT_TRUE(all == bytes) << "the bytes differ";
-            EXPECT_EQ(DosReadAheadActive(), 0) << "the end of the file ends the helper";
+            EXPECT_EQ(DosReadAheadActive(), 0) << "the end of the file ends the read-ahead";
             // After the end the handle reads the host directly: what the file
             // gains is read on, as without the read-ahead.
             { std::ofstream(HostPath("t.bin"), std::ios::binary | std::ios::app) << "more"; }
@@ -132,7 +132,7 @@ TEST_F(ReadAhead, FaultsAndClosingMidFile) {
     EXPECT_TRUE(got == bytes);
     EXPECT_EQ(DosClose(h), DosOk);
 
-    // Closed part way: the helper is stopped; the file reads whole again.
+    // Closed part way: the read-ahead ends; the file reads whole again.
     h = OpenForReading("T.BIN");
     ASSERT_EQ(DosRead(h, buf.data(), 4096, &n), DosOk);
     EXPECT_EQ(DosReadAheadActive(), 1);
@@ -142,7 +142,7 @@ TEST_F(ReadAhead, FaultsAndClosingMidFile) {
     EXPECT_TRUE(ReadToEnd(h, 4096) == bytes);
     EXPECT_EQ(DosClose(h), DosOk);
 
-    // Left open when the machine is reset: the helper goes with the handle.
+    // Left open when the machine is reset: the read-ahead goes with the handle.
     h = OpenForReading("T.BIN");
     ASSERT_EQ(DosRead(h, buf.data(), 4096, &n), DosOk);
     EXPECT_EQ(DosReadAheadActive(), 1);
