@@ -16,6 +16,8 @@
 //   without a search; larger blocks are kept in an ordered set by size.
 #include "platform/heap.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 
 #include <bit>
@@ -176,8 +178,14 @@ void PopulateAhead() {
     uint32_t target = HeapEnd - HeapPtr > lead ? HeapPtr + lead : HeapEnd;
     target &= ~uint32_t(4095);
     if (!Populator) {
+        // The helper takes no signal: each one goes to the viewer's thread,
+        // whose waits it is meant to end.
+        sigset_t all, old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &old);
         Populator = new PopulatorRec;
         Populator->Helper = std::thread(Populate, Populator);
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
     }
     {
         std::lock_guard<std::mutex> l(Populator->Lock);
