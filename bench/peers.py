@@ -104,7 +104,15 @@ class Pane:
                         "set", "-g", "status", "off", ";", "set", "-g", "remain-on-exit", "on", ";",
                         "new-session", "-d", "-s", "p", "-x", "80", "-y", "25", shell], check=True)
         self.ctl = Control(self.socket, "p")
-        self.pid = int(self.ctl.command("display -p -t p '#{pane_pid}'")[0])
+        # A fresh server may answer before its pane is there: ask again.
+        for _ in range(200):
+            out = self.ctl.command("display -p -t p '#{pane_pid}'")
+            if out and out[0].strip():
+                break
+            time.sleep(0.01)
+        else:
+            raise RuntimeError("tmux gave no pane")
+        self.pid = int(out[0])
 
     def go(self):
         """Let the pane's shell exec the program; returns the start time."""
