@@ -160,7 +160,7 @@ class Pane:
                 self.keys(*quit_keys)
                 deadline = time.monotonic() + 5
                 while time.monotonic() < deadline:
-                    if self.ctl.command("display -p -t p '#{pane_dead}'")[0] == "1":
+                    if self.ctl.command("display -p -t p '#{pane_dead}'")[:1] == ["1"]:
                         break
                     time.sleep(0.02)
         finally:
