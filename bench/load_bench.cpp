@@ -12,10 +12,13 @@
 // Counters: heap bytes taken per file byte, resident bytes gained per file
 // byte, the lines read, and MB/s over the file.
 //
-// `bench_load_bench --write-files DIR` only writes the two files into DIR (the
-// side-by-side comparison with other viewers uses the very same files).
+// `bench_load_bench --write-files DIR [MB...]` only writes files into DIR (the
+// two by default; the side-by-side comparison with other viewers uses the very
+// same files, and 500 and 2000 MB ones beside them).
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +26,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "display/display.h"
 #include "main/main.h"
@@ -126,7 +130,7 @@ bool WriteFile(const std::string& dir, int mb) {
 }
 
 std::string FilePath(int mb) {
-    static bool written[1001];
+    static bool written[2001];
     std::string dir = Dir();
     if (!written[mb]) {
         if (!WriteFile(dir, mb)) return "";
@@ -278,9 +282,70 @@ BENCHMARK(BM_FindLastLine)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->It
 
 }  // namespace
 
+// `--load FILE [N]`: N loads (default 5) of one existing file to its first
+// screen, untouched by the generator; prints each wall time, the main thread's
+// CPU time and the heap and resident bytes per file byte, then the medians.
+static int LoadOnly(const char* path, int n) {
+    if (n < 1) n = 1;
+    std::error_code ec;
+    uint64_t bytes = std::filesystem::file_size(path, ec);
+    if (ec) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        return 1;
+    }
+    std::vector<double> wall, cpu;
+    for (int i = 0; i < n; i++) {
+        ViewerOptions o;
+        o.Machine.HeapBytes = DefaultHeapBytes;
+        o.Machine.StartDir = std::filesystem::path(path).parent_path().string();
+        o.Args = {path};
+        o.QueueArgs = true;
+        StartViewer(o);
+        long rssBefore = ResidentBytes();
+        uint64_t freeBefore = HeapRoomMeasure().TotalFree;
+        timespec w0, w1, c0, c1;
+        clock_gettime(CLOCK_MONOTONIC, &w0);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+        HeadlessEnd end = RunKeys("");
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+        clock_gettime(CLOCK_MONOTONIC, &w1);
+        if (end != HeadlessEnd::Blocked || !ShowsFirstScreen() || CommandFailed) {
+            std::fprintf(stderr, "the file was not loaded whole:\n%s\n",
+                         HeadlessScreenDump().c_str());
+            return 1;
+        }
+        auto ms = [](timespec a, timespec b) {
+            return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_nsec - a.tv_nsec) / 1e6;
+        };
+        wall.push_back(ms(w0, w1));
+        cpu.push_back(ms(c0, c1));
+        std::printf(
+            "load %d: %.1f ms wall, %.1f ms main-thread CPU, heap %.3f and resident %.3f "
+            "bytes per file byte\n",
+            i + 1, wall.back(), cpu.back(),
+            double(freeBefore - HeapRoomMeasure().TotalFree) / double(bytes),
+            double(ResidentBytes() - rssBefore) / double(bytes));
+    }
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("median of %d: %.1f ms wall, %.1f ms main-thread CPU\n", n, wall[wall.size() / 2],
+                cpu[cpu.size() / 2]);
+    return 0;
+}
+
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--write-files") == 0) {
-        for (int mb : {10, 100}) {
+    if (argc >= 3 && std::strcmp(argv[1], "--load") == 0)
+        return LoadOnly(argv[2], argc >= 4 ? std::atoi(argv[3]) : 5);
+    // --write-files DIR [MB...]: the sizes named, 10 and 100 by default.
+    if (argc >= 3 && std::strcmp(argv[1], "--write-files") == 0) {
+        std::vector<int> sizes;
+        for (int i = 3; i < argc; i++) sizes.push_back(std::atoi(argv[i]));
+        if (sizes.empty()) sizes = {10, 100};
+        for (int mb : sizes) {
+            if (mb <= 0 || mb > 2000) {
+                std::fprintf(stderr, "sizes go from 1 to 2000 MB\n");
+                return 2;
+            }
             if (!WriteFile(argv[2], mb)) {
                 std::fprintf(stderr, "cannot write %s/%s\n", argv[2], FileName(mb).c_str());
                 return 1;

@@ -104,7 +104,15 @@ class Pane:
                         "set", "-g", "status", "off", ";", "set", "-g", "remain-on-exit", "on", ";",
                         "new-session", "-d", "-s", "p", "-x", "80", "-y", "25", shell], check=True)
         self.ctl = Control(self.socket, "p")
-        self.pid = int(self.ctl.command("display -p -t p '#{pane_pid}'")[0])
+        # A fresh server may answer before its pane is there: ask again.
+        for _ in range(200):
+            out = self.ctl.command("display -p -t p '#{pane_pid}'")
+            if out and out[0].strip():
+                break
+            time.sleep(0.01)
+        else:
+            raise RuntimeError("tmux gave no pane")
+        self.pid = int(out[0])
 
     def go(self):
         """Let the pane's shell exec the program; returns the start time."""
@@ -152,7 +160,7 @@ class Pane:
                 self.keys(*quit_keys)
                 deadline = time.monotonic() + 5
                 while time.monotonic() < deadline:
-                    if self.ctl.command("display -p -t p '#{pane_dead}'")[0] == "1":
+                    if self.ctl.command("display -p -t p '#{pane_dead}'")[:1] == ["1"]:
                         break
                     time.sleep(0.02)
         finally:
@@ -160,8 +168,8 @@ class Pane:
             subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
 
 
-def programs(pelix):
-    return {
+def programs(pelix, before=None):
+    progs = {
         "pelix": dict(argv=[pelix], end=["C-NPage"], top=["C-PPage"],
                       find=["C-q", "f", NEEDLE, "Enter", "Enter"], quit=["Escape", "C-k", "q"]),
         "less": dict(argv=["less"], end=["G"], top=["g"], find=["/" + NEEDLE, "Enter"],
@@ -169,9 +177,12 @@ def programs(pelix):
         "vim": dict(argv=["vim", "-R"], end=["G"], top=["g", "g"], find=["/" + NEEDLE, "Enter"],
                     quit=["Escape", ":qa!", "Enter"]),
     }
+    if before:  # an earlier build of pelix, for before-and-after figures from one run
+        progs["before"] = dict(progs["pelix"], argv=[before])
+    return progs
 
 
-def one_run(name, prog, path, scratch, timeout):
+def one_run(name, prog, path, scratch, timeout, skip=()):
     workdir = os.path.dirname(path)
     base = os.path.basename(path)
     if name == "vim":  # a swap file left by an interrupted run would stop vim at a question
@@ -197,6 +208,9 @@ def one_run(name, prog, path, scratch, timeout):
         if pane.timed_keys(lambda s: FIRST in s and LAST not in s, timeout, *prog["top"]) is None:
             raise RuntimeError("%s: did not go back to the top:\n%s" % (name, pane.screen()))
         time.sleep(0.3)
+        if "find" in skip:
+            r["peak"] = pane.peak_bytes()
+            return r
         r["find"] = pane.timed_keys(lambda s: LAST in s, timeout, *prog["find"])
         if r["find"] is None:
             raise RuntimeError("%s: the find did not show the last line:\n%s"
@@ -262,10 +276,19 @@ def main():
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--timeout", type=float, default=120, help="seconds per step")
     ap.add_argument("--only", default="pelix,less,vim", help="programs, comma-separated")
+    ap.add_argument("--before", help="an earlier pelix binary, measured as 'before'")
+    ap.add_argument("--skip", default="", help="PROGRAM:find pairs left out, comma-separated "
+                    "(less takes minutes to find on the last line of a 2 GB file)")
     ap.add_argument("files", nargs="+")
     a = ap.parse_args()
-    progs = programs(os.path.abspath(a.pelix))
+    progs = programs(os.path.abspath(a.pelix), a.before and os.path.abspath(a.before))
     names = [n for n in a.only.split(",") if n in progs]
+    if a.before and "before" not in names:
+        names.insert(1 if "pelix" in names else 0, "before")
+    skips = {}
+    for item in filter(None, a.skip.split(",")):
+        prog, _, metric = item.partition(":")
+        skips.setdefault(prog, set()).add(metric)
     for n in names:
         if n != "pelix" and not shutil.which(progs[n]["argv"][0]):
             sys.exit("%s is not installed" % n)
@@ -274,6 +297,8 @@ def main():
     print()
     print("- date: %s" % datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z"))
     print("- machine: %s" % machine())
+    if a.before:
+        print("- before: %s, an earlier build of pelix, in the same run" % a.before)
     print("- programs: pelix %s; %s; %s" % (version([progs["pelix"]["argv"][0], "--version"]),
                                             version(["less", "--version"]),
                                             version(["vim", "--version"])))
@@ -299,7 +324,8 @@ def main():
                 runs = []
                 for _ in range(a.runs):
                     try:
-                        runs.append(one_run(n, progs[n], path, scratch, a.timeout))
+                        runs.append(one_run(n, progs[n], path, scratch, a.timeout,
+                                            skips.get(n, ())))
                     except RuntimeError as e:
                         failed = True
                         print("  FAILED: %s" % e, file=sys.stderr)

@@ -39,6 +39,12 @@ constexpr uint8_t CR = 0x0D, LF = 0x0A, CtrlZ = 0x1A;
 // unfinished line there is carried into the next block.
 constexpr int CarryFrom = IoBufferSize - MaxLineChars;
 
+// The room test's distance left for the lines of the block being stored, kept
+// by the reader instead of measured for every line; -1: measure every line.
+// Set before every block by the reader's loop, -1 again after it.
+static int64_t BlockRoom;
+static TextRec* ReadingText;  // the record of the text being read into; nil: look it up
+
 static bool IsNoName(const NameStr& name) {
     return name == "NONAME";
 }
@@ -295,6 +301,18 @@ static inline void CopyPiece(uint8_t* dst, const uint8_t* src, int n) {
     }
 }
 
+// What HeapRoom would grant now, as a distance that each stored line shortens
+// by its bytes: while the heap holds no freed block, every allocation comes
+// from the contiguous area, and the room test is a comparison with the
+// distance from the highest allocation to the ceiling. -1 otherwise.
+static int64_t RoomForBlock() {
+    HeapMeasurements m = HeapRoomMeasure();
+    if (m.LargestFree != 0 || m.TotalFree != uint64_t(m.HeapEnd - m.HeapPtr)) return -1;
+    int64_t ceiling = int64_t(m.HeapEnd) - (int64_t(HeapReserve) / 16 + 1) * 16;
+    if (int64_t(m.FreeListBottom) < ceiling) ceiling = m.FreeListBottom;
+    return ceiling - int64_t(m.HeapPtr);
+}
+
 // The loop of the reader: stops at the end of the text, the abort key, a read
 // error or when line memory runs short.
 static void ReadLines(FileRec& f) {
@@ -331,6 +349,7 @@ static void ReadLines(FileRec& f) {
         }
         if (n <= 0) return;
         kept = 0;
+        BlockRoom = RoomForBlock();
         int i = 1;
         while (i <= n) {
             // A line end further than MaxLoadedLine away cannot end this piece.
@@ -375,7 +394,10 @@ static void InsertFileLines(FileRec& f) {
     int16_t col = w->CursorCol;
     ExactLineSize = true;
     w->LineNo = 1;
+    ReadingText = TextOf(w);
     ReadLines(f);
+    ReadingText = nullptr;
+    BlockRoom = -1;
     CloseQuietly(f);
     HeapReserve = NormalReserve;
     if (w->CurLine != cur) {
@@ -417,14 +439,16 @@ static void ReadOpenFile(FileRec& f) {
 // leaves CommandFailed clear: the lines read so far are kept.
 bool StoreLoadedLine(int count) {
     uint16_t size = RoundCapacity(count);
-    uint32_t rec = 0, buf = 0;
-    if (HeapRoom(uint32_t(size) + LineRecBytes, HeapReserve)) {
+    uint32_t need = uint32_t(size) + LineRecBytes, rec = 0, buf = 0;
+    bool room = BlockRoom >= 0 ? int64_t(need) < BlockRoom : HeapRoom(need, HeapReserve);
+    if (room) {
         // Record and buffer in one piece of the arena, the buffer right after
         // the record: one allocation per loaded line instead of two. They are
         // freed separately later (FreeLine, GrowLine), which the heap allows
         // for any part of an allocation that starts on its granularity.
-        rec = HeapAlloc(LineRecBytes + size);
+        rec = HeapAlloc(need);
         if (rec) buf = rec + LineRecBytes;
+        if (BlockRoom >= 0) BlockRoom -= (need + HeapGranularity - 1) & ~(HeapGranularity - 1);
     }
     if (!buf) {
         ShowError(ErrNoMemory);
@@ -435,8 +459,20 @@ bool StoreLoadedLine(int count) {
     l->Text = FarAt<uint8_t>(buf);
     l->Capacity = int16_t(size - 1);
     l->Flags = 0;
+    // LinkAfter, written out: it runs for every line of a file. The text's
+    // record is looked up once per file, not once per line.
     WindowPtr w = CurrentWindow;
-    LinkAfter(w->CurLine, l);
+    LinePtr prev = w->CurLine;
+    TextRec* t = ReadingText ? ReadingText : TextOf(w);
+    NoteTextEdit();
+    if (t) {
+        t->LineCount++;
+        if (t->LastLine == prev) t->LastLine = l;
+    }
+    l->Prev = prev;
+    l->Next = prev->Next;
+    prev->Next = l;
+    if (l->Next) l->Next->Prev = l;
     w->CurLine = l;
     return true;
 }

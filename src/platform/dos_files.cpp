@@ -19,6 +19,7 @@
 
 #include "platform/console.h"
 #include "platform/dos_internal.h"
+#include "platform/dos_read_ahead.h"
 #include "platform/standard_input.h"
 
 enum class HandleKind : uint8_t {
@@ -48,6 +49,7 @@ static bool HostDeviceKind(HandleKind k) {
 }
 
 void DosCloseAllHandles() {
+    DosReadAheadReset();
     for (int i = 0; i < HandleSlots; i++) {
         if (Handles[i].Kind != HandleKind::Free) DosReplaceClose(i, Handles[i].Fd, false);
         Handles[i] = HandleRec{HandleKind::Free, -1, 0, 0};
@@ -201,6 +203,12 @@ uint8_t DosRead(uint16_t handle, void* buf, uint16_t count, uint16_t* got) {
     if (h->Kind == HandleKind::Nul || h->Kind == HandleKind::Con) return DosOk;
     if (h->Kind == HandleKind::NotReady) return DosCriticalError(DosCall::Read, 2);
     uint16_t done = 0;
+    int err = 0;
+    if (h->Kind == HandleKind::File && h->Access == DosReadOnly &&
+        DosReadAheadRead(handle - FirstHandle, h->Fd, buf, count, &done, &err)) {
+        *got = done;
+        return err ? DosCodeOfHostError(err, DosCall::Read, false) : uint8_t(DosOk);
+    }
     while (done < count) {
         ssize_t n = read(h->Fd, static_cast<char*>(buf) + done, size_t(count - done));
         if (n > 0) {
@@ -298,6 +306,7 @@ static uint8_t CloseHandle(uint16_t handle, bool commit) {
     if (!h) return failed ? error : uint8_t(DosInvalidHandle);
     HandleRec rec = *h;
     *h = HandleRec{HandleKind::Free, -1, 0, 0};
+    DosReadAheadClose(handle - FirstHandle);
     uint8_t result = DosOk;
     // The descriptor is gone whatever close reports, so it is never retried.
     if (int err = DosReplaceClose(handle - FirstHandle, rec.Fd, commit && !failed))

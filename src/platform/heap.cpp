@@ -16,10 +16,15 @@
 //   without a search; larger blocks are kept in an ordered set by size.
 #include "platform/heap.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 
 #include <bit>
+#include <condition_variable>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -103,22 +108,97 @@ std::vector<uint32_t> Bins[SmallUnits + 1];         // by size in 8-byte units: 
 uint64_t BinsInUse[(SmallUnits + 1 + 63) / 64];     // bit u: Bins[u] is not empty
 std::set<std::pair<uint32_t, uint32_t>> LargeFree;  // (size, start) of larger blocks
 uint64_t FreeBytes;                                 // sum of the freed blocks
-uint32_t Populated;  // the arena below this offset has been faulted in ahead of use
 
-// Fault in the arena ahead of the bump pointer in growing chunks, in one call
-// each, instead of one page fault per page as a large text is loaded.
-void PopulateAhead(uint32_t upto) {
+// Faulting in fresh pages (the kernel clears each one) is most of what loading
+// a large text costs. A helper thread faults the arena in ahead of the bump
+// pointer, in one call per chunk, while the viewer fills the pages below; its
+// lead grows with the arena in use, so that a small text costs nothing more and
+// a large one at most a thirty-second more resident memory. Faulting in only
+// commits pages: the helper never writes to the arena.
+constexpr uint32_t PopulateChunk = 2u << 20;
+constexpr uint32_t PopulateFrom = 1u << 20;  // below this the viewer's own faults are few
+constexpr uint32_t MinLead = 4u << 20, MaxLead = 32u << 20;
+
+struct PopulatorRec {
+    std::thread Helper;
+    std::mutex Lock;
+    std::condition_variable Wake;  // a new target, or Stop
+    std::condition_variable Idle;  // the helper waits
+    uint8_t* Base = nullptr;
+    uint32_t Target = 0;  // fault in the arena below this
+    uint32_t Done = 0;    // the arena below this is faulted in
+    bool Busy = false;    // a chunk is being faulted in
+    bool Stop = false;
+    bool Failed = false;  // the host cannot fault in ahead: give up
+};
+
+// Never destroyed at exit: the helper may still wait on it then.
+PopulatorRec* Populator;
+uint32_t NextRequest;  // the viewer's side: the bump pointer that asks for more
+
+void Populate(PopulatorRec* p) {
+    std::unique_lock<std::mutex> l(p->Lock);
+    for (;;) {
+        p->Idle.notify_all();
+        p->Wake.wait(l, [&] { return p->Stop || (!p->Failed && p->Done < p->Target); });
+        if (p->Stop) return;
+        uint32_t from = p->Done, to = from + PopulateChunk;
+        if (to > p->Target || to < from) to = p->Target;
+        uint8_t* base = p->Base;
+        p->Busy = true;
+        l.unlock();
 #ifdef MADV_POPULATE_WRITE
-    if (upto <= Populated) return;
-    uint32_t chunk = Populated < (4u << 20) ? (256u << 10) : (2u << 20);
-    uint32_t from = Populated & ~uint32_t(4095);
-    uint32_t to = (upto + chunk) & ~uint32_t(4095);
-    if (to > HeapEnd || to < from) to = HeapEnd & ~uint32_t(4095);
-    if (to > from) madvise(HeapBase + from, to - from, MADV_POPULATE_WRITE);
-    Populated = to > upto ? to : upto;
+        bool ok = madvise(base + from, to - from, MADV_POPULATE_WRITE) == 0;
 #else
-    (void)upto;
+        bool ok = base && false;
 #endif
+        l.lock();
+        p->Busy = false;
+        p->Done = to;
+        if (!ok) p->Failed = true;
+    }
+}
+
+// Waits until the helper faults in nothing, so the arena can be unmapped.
+void StopPopulating() {
+    if (!Populator) return;
+    std::unique_lock<std::mutex> l(Populator->Lock);
+    Populator->Target = Populator->Done = 0;
+    Populator->Base = nullptr;
+    Populator->Idle.wait(l, [] { return !Populator->Busy; });
+}
+
+// Called as the bump pointer passes NextRequest.
+void PopulateAhead() {
+    NextRequest = HeapPtr + PopulateChunk / 2;
+    if (HeapPtr < PopulateFrom) return;
+    uint32_t lead = HeapPtr / 32;
+    if (lead < MinLead) lead = MinLead;
+    if (lead > MaxLead) lead = MaxLead;
+    uint32_t target = HeapEnd - HeapPtr > lead ? HeapPtr + lead : HeapEnd;
+    target &= ~uint32_t(4095);
+    if (!Populator) {
+        // The helper takes no signal: each one goes to the viewer's thread,
+        // whose waits it is meant to end.
+        sigset_t all, old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &old);
+        Populator = new PopulatorRec;
+        Populator->Helper = std::thread(Populate, Populator);
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+    {
+        std::lock_guard<std::mutex> l(Populator->Lock);
+        if (Populator->Failed) return;
+        if (!Populator->Base) {
+            Populator->Base = HeapBase;
+            // What the viewer has written is faulted in already.
+            Populator->Done = HeapPtr & ~uint32_t(4095);
+        }
+        if (target <= Populator->Target) return;
+        Populator->Target = target;
+    }
+    Populator->Wake.notify_one();
 }
 
 uint32_t RoundSize(uint32_t size) {
@@ -218,13 +298,14 @@ void ClearBookkeeping() {
 }  // namespace
 
 bool HeapInit(uint32_t arenaBytes) {
+    StopPopulating();
     if (HeapBase) munmap(HeapBase, ArenaBytes);
     if (InUse) munmap(InUse, InUseBytes);
     HeapBase = nullptr;
     InUse = nullptr;
     ArenaBytes = InUseBytes = 0;
     HeapPtr = HeapEnd = 0;
-    Populated = 0;
+    NextRequest = 0;
     ClearBookkeeping();
 
     uint32_t end = arenaBytes & ~(HeapGranularity - 1);
@@ -240,10 +321,10 @@ bool HeapInit(uint32_t arenaBytes) {
         return false;
     }
 #ifdef MADV_HUGEPAGE
-    // Huge pages make loading a large text much cheaper, but the first one
-    // can cost milliseconds to find: the first few megabytes, all a small
-    // text needs, stay on ordinary pages.
-    constexpr uint32_t SmallArena = 8u << 20;
+    // Huge pages make loading a large text much cheaper. Finding the first one
+    // can take milliseconds, which the helper spends; the first two megabytes,
+    // all a small text needs, stay on ordinary pages.
+    constexpr uint32_t SmallArena = 2u << 20;
     if (end > SmallArena)
         madvise(static_cast<uint8_t*>(p) + SmallArena, end - SmallArena, MADV_HUGEPAGE);
 #endif
@@ -283,7 +364,7 @@ uint32_t HeapAlloc(uint32_t size) {
         if (HeapEnd - HeapPtr < size) return 0;
         start = HeapPtr;
         HeapPtr += size;
-        if (HeapPtr > Populated) PopulateAhead(HeapPtr);
+        if (HeapPtr > NextRequest) PopulateAhead();
     }
     MarkUnits(start / HeapGranularity, units, true);
     return start;

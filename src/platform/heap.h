@@ -9,12 +9,13 @@
 #include <cstdint>
 
 constexpr uint32_t HeapGranularity = 8;
+static_assert(PELIX_HEAP_MB > 0 && PELIX_HEAP_MB < 4096, "arena offsets are 32-bit");
 constexpr uint32_t DefaultHeapBytes = uint32_t(PELIX_HEAP_MB) * 1024u * 1024u;
 
 // The four measurements the viewer's room test needs, plus the total free.
 struct HeapMeasurements {
-    uint32_t HeapPtr;         // start of the contiguous free area (just above the highest allocation)
-    uint32_t HeapEnd;         // top of the arena
+    uint32_t HeapPtr;  // start of the contiguous free area (just above the highest allocation)
+    uint32_t HeapEnd;  // top of the arena
     uint32_t FreeListBottom;  // bottom of the freed-block bookkeeping; HeapEnd when kept apart
     uint32_t LargestFree;     // size of the largest freed block below HeapPtr, 0 if none
     uint64_t TotalFree;       // the contiguous area plus every freed block

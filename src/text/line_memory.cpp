@@ -29,10 +29,10 @@ uint16_t RoundCapacity(int n) {
 // a freed block, which the reserve does not guard. Both comparisons are strict.
 bool HeapRoom(uint32_t size, uint16_t reserve) {
     HeapMeasurements m = HeapRoomMeasure();
-    uint32_t kept = (uint32_t(reserve) / 16 + 1) * 16;
-    int64_t ceiling = int64_t(m.HeapEnd) - int64_t(kept);
+    // In 64 bits: an arena past 2 GiB would wrap a 32-bit room into a refusal.
+    int64_t kept = (int64_t(reserve) / 16 + 1) * 16;
+    int64_t ceiling = int64_t(m.HeapEnd) - kept;
     if (int64_t(m.FreeListBottom) < ceiling) ceiling = m.FreeListBottom;
-    // 64 bits: an arena for a 2 GB text leaves more room than an int32 holds.
     int64_t room = ceiling - int64_t(m.HeapPtr);
     if (int64_t(size) < room) return true;
     return size < m.LargestFree;
@@ -181,22 +181,19 @@ int LineLength(LinePtr line) {
     return i;
 }
 
-// " <total free heap bytes> RAM bytes free ".
+// " <total free heap bytes> RAM bytes free ", the whole figure however large.
 String FreeMemoryText() {
-    HeapMeasurements m = HeapRoomMeasure();
-    // Every digit, also past what 32 bits hold (an arena for a 2 GB text).
-    uint64_t total = m.TotalFree;
+    uint64_t total = HeapRoomMeasure().TotalFree;
     char digits[20];
     int n = 0;
     do {
         digits[n++] = char('0' + total % 10);
         total /= 10;
-    } while (total > 0);
-    for (int i = 0; i < n / 2; i++) std::swap(digits[i], digits[n - 1 - i]);
+    } while (total);
     String s;
     s.Clear();
     s.Append(' ');
-    s.Append(reinterpret_cast<const uint8_t*>(digits), n);
+    while (n) s.Append(uint8_t(digits[--n]));
     s.Append(MessageText(MsgRamBytesFree));
     return s;
 }

@@ -54,6 +54,32 @@ TEST(LineMemory, RoomTestKeepsTheReserveInWholeParagraphsAndRefusesAnExactFit) {
     }
 }
 
+// An arena for a 2 GB text: the room, the lines and the free figure past what
+// 31 bits hold.
+TEST(LineMemory, RoomAndFreeFigurePastTwoGiB) {
+    StartText(3584u << 20);
+    HeapMeasurements m = HeapRoomMeasure();
+    uint32_t room = m.HeapEnd - 4016 - m.HeapPtr;
+    ASSERT_GT(room, 0x80000000u);
+    EXPECT_TRUE(HeapRoom(1000, 4000)) << "a fresh large arena refused a line";
+    EXPECT_TRUE(HeapRoom(room - 1, 4000));
+    EXPECT_FALSE(HeapRoom(room, 4000));
+    EXPECT_EQ(std::string(FreeMemoryText().View()),
+              " " + std::to_string(m.TotalFree) + std::string(MessageText(328).View()));
+
+    // Lines above 2 GiB.
+    ASSERT_NE(HeapAlloc(0x80000000u), 0u);
+    LinePtr l = NewLine(40);
+    ASSERT_TRUE(l);
+    EXPECT_GT(l.Off, 0x80000000u);
+    std::memcpy(&l->Text[1], "above two gigabytes", 19);
+    EXPECT_EQ(LineLength(l), 19);
+    uint64_t before = HeapRoomMeasure().TotalFree;
+    FreeLine(l);
+    EXPECT_EQ(HeapRoomMeasure().TotalFree, before + 16 + 48);
+    EXPECT_TRUE(HeapRoom(room - 0x80000000u - 1, 4000));
+}
+
 TEST(LineMemory, FreedBlockGrantsRegardlessOfTheReserve) {
     StartText(1u << 20);
     uint32_t hole = HeapAlloc(200);
