@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int MaxSequenceKeys = 4;         // the size of KeySeq
 constexpr uint8_t DefaultAbortKey = 0x15;  // ^U
 
 // The table entry at offset pos of the table space, if a whole one lies there.

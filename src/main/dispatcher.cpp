@@ -108,7 +108,7 @@ void FilesAndWindowsGroup(uint8_t code) {
 // asked only after a command that freed a text.
 bool LineShownSomewhere(LinePtr line) {
     WindowPtr w = FirstWindow;
-    for (int n = 0; w && n < 7; n++) {
+    for (int n = 0; w && n < WindowRecords; n++) {
         for (LinePtr l = FirstLineOf(w); l; l = l->Next)
             if (l == line) return true;
         w = w->Next;

@@ -7,8 +7,6 @@
 #include "platform/console.h"
 #include "text/text_store.h"
 
-static constexpr int MaxSequenceKeys = 4;  // the room in KeySeq
-
 // Runs until a command sets ExitRequested; that command always finishes first.
 void MainLoop() {
     ExitRequested = false;

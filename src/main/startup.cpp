@@ -19,7 +19,6 @@
 #include "text/text_store.h"
 #include "ui/ui.h"
 
-static constexpr int WindowRecords = 7;  // all the window records there will ever be
 static constexpr uint8_t CarriageReturn = 0x0D;
 static constexpr int MaxCommandLineFiles = 3;
 

@@ -51,6 +51,12 @@ struct WindowRec {
     bool Utf8Text;         // true: rows are shown as UTF-8 characters; shared with the text
 };
 
+constexpr int WindowRecords = 7;  // all the window records there will ever be; six live at most
+// The number of text rows of w (its rows below the status line).
+inline int TextRows(WindowPtr w) {
+    return w->BottomRow - w->FirstTextRow + 1;
+}
+
 // A position in a text.
 struct TextPos {
     LinePtr Line;  // nil: the position is not set

@@ -9,7 +9,6 @@
 #include "text/text_store.h"
 #include "ui/ui.h"
 
-constexpr int WindowRecords = 7;
 constexpr uint16_t TextIdLimit = 32767;
 
 static bool TextIdInUse(int16_t id) {

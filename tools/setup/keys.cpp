@@ -399,7 +399,7 @@ namespace {
 // The key bytes that are keys of their own (not the scan code after a 0).
 std::string UseProblem(const Bytes& keys) {
     if (keys.empty()) return "no keys";
-    if (int(keys.size()) > MaxKeyBytes)
+    if (int(keys.size()) > MaxSequenceKeys)
         return std::to_string(keys.size()) +
                " key bytes; a binding holds at most 4 (an extended key takes 2)";
     uint8_t first = keys[0];

@@ -10,14 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "input/input.h"  // MaxSequenceKeys; it includes standard headers only
 #include "install/commands.h"
 #include "install/layout.h"
 
 namespace setup {
 
 using Bytes = std::vector<uint8_t>;
-
-constexpr int MaxKeyBytes = 4;  // the viewer's sequence buffer
 
 struct Binding {
     Bytes Keys;    // 1 to 255 key bytes as stored
