@@ -231,8 +231,8 @@ TEST_F(KeyTableTest, ExecutableHoldsTheAreaOnceUnderItsMarker) {
 }
 
 TEST_F(KeyTableTest, ReverseLookupGivesTheFirstBinding) {
-    EXPECT_EQ(Hex(ToString(KeysForCommand(CmdOpenFile))),
-              "0F 01");  // not Shift-F3, which comes later
+    // ^O ^A, not Shift-F3, which comes later.
+    EXPECT_EQ(Hex(ToString(KeysForCommand(CmdOpenFile))), "0F 01");
     EXPECT_EQ(Hex(ToString(KeysForCommand(CmdCharLeft))), "00 4B");
     EXPECT_EQ(ToString(KeysForCommand(20)), "");
     EXPECT_EQ(ToString(KeysForCommand(255)), "");
