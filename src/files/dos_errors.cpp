@@ -13,8 +13,6 @@
 
 constexpr uint8_t CritVector = 0x24;
 constexpr uint8_t CritWriteProtectStandIn = 13;
-constexpr int ErrCritical = 128;
-constexpr int ErrShortWrite = 240;
 constexpr uint16_t DeviceBit = 0x80;
 
 // Runs inside the failing DOS call: only records the code and tells DOS to

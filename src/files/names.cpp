@@ -13,11 +13,6 @@
 #include "platform/dos.h"
 #include "ui/ui.h"
 
-constexpr int MsgExtPrompt = 377;
-constexpr int MsgDirPrompt = 317;
-constexpr int ErrExtWildcards = 49;
-constexpr int ErrBadDirectory = 122;
-constexpr int ErrPathNotFound = 3;
 constexpr int NameFieldWidth = 66;
 constexpr int ExtFieldWidth = 6;
 static const char DriveLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";

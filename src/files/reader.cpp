@@ -22,14 +22,6 @@
 #include "ui/ui.h"
 
 constexpr int MaxFiles = 6;
-constexpr int MsgOpenPrompt = 320;
-constexpr int MsgNewFile = 301;
-constexpr int MsgReading = 325;
-constexpr int ErrTooManyWindows = 127;
-constexpr int ErrDevice = 34;
-constexpr int ErrAccessDenied = 5;
-constexpr int ErrCritical = 128;
-constexpr int ErrNoMemory = 35;
 constexpr uint16_t NormalReserve = 4000;
 constexpr uint16_t ReadingReserve = 5998;
 constexpr int NewFilePauseMs = 1500;
@@ -59,7 +51,7 @@ static void ReadOpenFile(FileRec& f);
 
 void OpenFileCommand() {
     if (OpenFileCount >= MaxFiles) {
-        ShowError(ErrTooManyWindows);
+        ShowError(ErrNoMoreWindows);
         return;
     }
     uint8_t k = 0;
@@ -141,7 +133,7 @@ void OpenFile(const NameStr& name) {
         s = IoStatus();
         if (s == 0 && IsDevice(f)) {
             CloseQuietly(f);
-            ShowError(ErrDevice);
+            ShowError(ErrReadFromDevice);
             return;
         }
         // The name of the empty text is never read, nor tested for a new file.

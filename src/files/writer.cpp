@@ -15,11 +15,6 @@
 #include "install/install.h"
 #include "ui/ui.h"
 
-constexpr int MsgWriteTextPrompt = 386;
-constexpr int MsgWriteBlockPrompt = 310;
-constexpr int MsgOverwrite = 319;
-constexpr int ErrNoBlock = 26;
-constexpr int ErrBackup = 104;
 constexpr int GatherLimit = IoBufferSize - 2;
 constexpr uint8_t CR = 0x0D, LF = 0x0A, CtrlZ = 0x1A;
 

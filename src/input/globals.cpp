@@ -9,6 +9,6 @@ int16_t QueuedKeys;
 uint8_t AbortKey;
 bool AbortEnabled;
 bool AbortReporting;
-uint8_t KeySeq[5];
+uint8_t KeySeq[MaxSequenceKeys + 1];
 uint8_t KeySeqLen;
 volatile uint8_t* KeyTablePtr;

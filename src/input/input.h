@@ -34,7 +34,9 @@ inline void DiscardTypeahead() { TypeaheadHead = TypeaheadTail; }
 
 // ---- key table and matching (key_table.cpp) -----------------------------------------
 // The table lies in the keyboard installation area (install/install.h).
-extern uint8_t KeySeq[5];            // KeySeq[1..4]: the keys of the sequence typed so far
+// The most keys of one sequence, and of a table entry that can match.
+constexpr int MaxSequenceKeys = 4;
+extern uint8_t KeySeq[MaxSequenceKeys + 1];  // KeySeq[1..4]: the keys of the sequence typed so far
 extern uint8_t KeySeqLen;            // 0: keys in KeySeq; 0 between sequences
 extern volatile uint8_t* KeyTablePtr;  // the start of the KeyTable (area offset 29)
 

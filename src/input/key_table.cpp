@@ -6,15 +6,14 @@
 // the 512-byte table space: an entry whose bytes would run past the space ends
 // the table, and no sequence is allowed to grow past the 4 bytes of KeySeq.
 #include "input/input.h"
+#include "install/commands.h"
 #include "install/install.h"
 #include "text/text_store.h"
 #include "ui/ui.h"
 
 namespace {
 
-constexpr int MaxSequenceKeys = 4;         // the size of KeySeq
 constexpr uint8_t DefaultAbortKey = 0x15;  // ^U
-constexpr uint8_t AbortCommand = 192;
 
 // The table entry at offset pos of the table space, if a whole one lies there.
 struct Entry {
@@ -94,7 +93,7 @@ void KeyTableInit() {
     KeyTablePtr = &KeyboardArea[KeyTableOffset];
     KeySeqLen = 0;
     for (uint8_t& k : KeySeq) k = 0;
-    PStr<4> s = KeysForCommand(AbortCommand);
+    PStr<4> s = KeysForCommand(CmdAbort);
     AbortKey = s.Empty() ? DefaultAbortKey : s[1];
 }
 

@@ -74,7 +74,7 @@ uint8_t WaitKey() {
 // k is then dropped.
 void UngetKey(uint8_t k) {
     if (TypeaheadFull()) {
-        ShowError(21);
+        ShowError(ErrTypeaheadOverflow);
         return;
     }
     TypeaheadTail = uint16_t((TypeaheadTail + 255) & 0xFF);
@@ -88,7 +88,7 @@ void UngetKey(uint8_t k) {
 void QueueKeys(const String& s) {
     int used = (TypeaheadHead - TypeaheadTail) & 0xFF;
     if (used + s.Len > 255) {
-        ShowError(21);
+        ShowError(ErrTypeaheadOverflow);
         return;
     }
     for (int i = s.Len; i >= 1; i--) UngetKey(s[i]);
@@ -101,7 +101,7 @@ void ReportAbort() {
     if (AbortReporting) return;
     AbortReporting = true;
     CommandAborted = false;  // so that the error display waits for Esc
-    ShowError(37);
+    ShowError(ErrAborted);
     CommandAborted = true;
     AbortReporting = false;
 }

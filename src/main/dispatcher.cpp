@@ -7,6 +7,7 @@
 #include "display/display.h"
 #include "files/files.h"
 #include "input/input.h"
+#include "install/commands.h"
 #include "main/main.h"
 #include "navigation/navigation.h"
 #include "search/search.h"
@@ -19,85 +20,85 @@ namespace {
 // Codes 0 to 9: motion by character, word, line, screen and page.
 void CharacterAndLineGroup(uint8_t code) {
     switch (code) {
-        case 0: CharLeft(); break;
-        case 1: CharRight(); break;
-        case 2: WordLeft(); break;
-        case 3: WordRight(); break;
-        case 4: LineUp(); break;
-        case 5: LineDown(); break;
-        case 6: ScrollUp(); break;
-        case 7: ScrollDown(); break;
-        case 8: PageDown(); break;
-        case 9: PageUp(); break;
+        case CmdCharLeft: CharLeft(); break;
+        case CmdCharRight: CharRight(); break;
+        case CmdWordLeft: WordLeft(); break;
+        case CmdWordRight: WordRight(); break;
+        case CmdLineUp: LineUp(); break;
+        case CmdLineDown: LineDown(); break;
+        case CmdScrollUp: ScrollUp(); break;
+        case CmdScrollDown: ScrollDown(); break;
+        case CmdPageDown: PageDown(); break;
+        case CmdPageUp: PageUp(); break;
     }
 }
 
 // Codes 10 to 21: the ends of the text, line and window; line, column, previous position.
 void EndsAndGoToGroup(uint8_t code) {
     switch (code) {
-        case 10: TextStart(); break;
-        case 11: TextEnd(); break;
-        case 12: LineStart(); break;
-        case 13: LineEnd(); break;
-        case 14: WindowTop(); break;
-        case 15: WindowBottom(); break;
-        case 18: GoToLineCommand(); break;
-        case 19: GoToColumnCommand(); break;
-        case 21: GoToPreviousPos(); break;
+        case CmdTextStart: TextStart(); break;
+        case CmdTextEnd: TextEnd(); break;
+        case CmdLineStart: LineStart(); break;
+        case CmdLineEnd: LineEnd(); break;
+        case CmdWindowTop: WindowTop(); break;
+        case CmdWindowBottom: WindowBottom(); break;
+        case CmdGoToLine: GoToLineCommand(); break;
+        case CmdGoToColumn: GoToColumnCommand(); break;
+        case CmdGoToPreviousPos: GoToPreviousPos(); break;
     }
 }
 
 // Codes 34 to 45: find, find next, close the window, write the block.
 void FindAndWriteGroup(uint8_t code) {
     switch (code) {
-        case 34: FindCommand(); break;
-        case 37: FindNextCommand(); break;
-        case 41: CloseWindowCommand(); break;
-        case 44: WriteBlockCommand(); break;
+        case CmdFind: FindCommand(); break;
+        case CmdFindNext: FindNextCommand(); break;
+        case CmdCloseWindow: CloseWindowCommand(); break;
+        case CmdWriteBlock: WriteBlockCommand(); break;
     }
 }
 
 // Codes 46 to 49: open a file.
 void OpenGroup(uint8_t code) {
-    if (code == 46) OpenFileCommand();
+    if (code == CmdOpenFile) OpenFileCommand();
 }
 
 // Codes 52 to 81: the block, the markers and going to them.
 void BlockAndMarkerGroup(uint8_t code) {
-    if (code >= 62 && code <= 71) {
-        SetMarker(uint8_t(code - 62));
+    if (code >= CmdSetMarker0 && code <= CmdSetMarker9) {
+        SetMarker(uint8_t(code - CmdSetMarker0));
         return;
     }
-    if (code >= 72 && code <= 81) {
-        GoToPos(Markers[code - 72]);
+    if (code >= CmdGoToMarker0 && code <= CmdGoToMarker9) {
+        GoToPos(Markers[code - CmdGoToMarker0]);
         return;
     }
     switch (code) {
-        case 52: MarkBlockBegin(); break;
-        case 53: MarkBlockEnd(); break;
-        case 54: GoToPos(BlockBegin); break;
-        case 55: GoToPos(BlockEnd); break;
-        case 59: ToggleBlockDisplay(); break;
-        case 60: MarkWord(); break;
-        case 61: ToggleMarkerDisplay(); break;
+        case CmdMarkBlockBegin: MarkBlockBegin(); break;
+        case CmdMarkBlockEnd: MarkBlockEnd(); break;
+        case CmdGoToBlockBegin: GoToPos(BlockBegin); break;
+        case CmdGoToBlockEnd: GoToPos(BlockEnd); break;
+        case CmdToggleBlockDisplay: ToggleBlockDisplay(); break;
+        case CmdMarkWord: MarkWord(); break;
+        case CmdToggleMarkerDisplay: ToggleMarkerDisplay(); break;
     }
 }
 
 // Codes 104 to 107: the version and the free memory.
 void InformationGroup(uint8_t code) {
     switch (code) {
-        case 104: ShowVersion(); break;
-        case 105: ShowFreeMemory(); break;
+        case CmdShowVersion: ShowVersion(); break;
+        case CmdShowFreeMemory: ShowFreeMemory(); break;
     }
 }
 
 // Codes 127 to 153: directory, default extension, write the text, previous window.
 void FilesAndWindowsGroup(uint8_t code) {
     switch (code) {
-        case 127: ChangeDirCommand(); break;
-        case 135: DefaultExtCommand(); break;
-        case 151: WriteTextAsCommand(); break;
-        case 153: PreviousWindowCommand(); break;
+        case CmdChangeDir: ChangeDirCommand(); break;
+        case CmdDefaultExt: DefaultExtCommand(); break;
+        case CmdWriteTextAs: WriteTextAsCommand(); break;
+        case CmdPreviousWindow: PreviousWindowCommand(); break;
     }
 }
 
@@ -107,7 +108,7 @@ void FilesAndWindowsGroup(uint8_t code) {
 // asked only after a command that freed a text.
 bool LineShownSomewhere(LinePtr line) {
     WindowPtr w = FirstWindow;
-    for (int n = 0; w && n < 7; n++) {
+    for (int n = 0; w && n < WindowRecords; n++) {
         for (LinePtr l = FirstLineOf(w); l; l = l->Next)
             if (l == line) return true;
         w = w->Next;
@@ -117,19 +118,19 @@ bool LineShownSomewhere(LinePtr line) {
 }
 
 void RunHandler(uint8_t code) {
-    if (code <= 9)
+    if (code <= CmdGroupMotionLast)
         CharacterAndLineGroup(code);
-    else if (code >= 10 && code <= 21)
+    else if (code >= CmdGroupEndsFirst && code <= CmdGroupEndsLast)
         EndsAndGoToGroup(code);
-    else if (code >= 34 && code <= 45)
+    else if (code >= CmdGroupFindFirst && code <= CmdGroupFindLast)
         FindAndWriteGroup(code);
-    else if (code >= 46 && code <= 49)
+    else if (code >= CmdGroupOpenFirst && code <= CmdGroupOpenLast)
         OpenGroup(code);
-    else if (code >= 52 && code <= 81)
+    else if (code >= CmdGroupBlockFirst && code <= CmdGroupBlockLast)
         BlockAndMarkerGroup(code);
-    else if (code >= 104 && code <= 107)
+    else if (code >= CmdGroupInfoFirst && code <= CmdGroupInfoLast)
         InformationGroup(code);
-    else if (code >= 127 && code <= 153)
+    else if (code >= CmdGroupFilesFirst && code <= CmdGroupFilesLast)
         FilesAndWindowsGroup(code);
 }
 
@@ -151,7 +152,8 @@ void DispatchCommand(uint8_t code) {
 
     uint32_t freedBefore = TextsFreed;
     RunHandler(code);
-    if (code == 4 || code == 5) PendingScroll = int16_t(PendingScroll + ScrollStep);
+    if (code == CmdLineUp || code == CmdLineDown)
+        PendingScroll = int16_t(PendingScroll + ScrollStep);
 
     ClearMessageLine();
     CommandAborted = false;

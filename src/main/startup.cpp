@@ -7,6 +7,7 @@
 #include "display/display.h"
 #include "files/files.h"
 #include "input/input.h"
+#include "install/commands.h"
 #include "main/main.h"
 #include "navigation/navigation.h"
 #include "platform/console.h"
@@ -18,8 +19,6 @@
 #include "text/text_store.h"
 #include "ui/ui.h"
 
-static constexpr int WindowRecords = 7;  // all the window records there will ever be
-static constexpr uint8_t OpenFileCode = 46;
 static constexpr uint8_t CarriageReturn = 0x0D;
 static constexpr int MaxCommandLineFiles = 3;
 
@@ -135,7 +134,7 @@ static bool HasWildcard(const char* p) {
 // A name that would not fit into the queue whole is left out, with every name
 // after it: a cut name would open the wrong file.
 void QueueCommandLine() {
-    PStr<4> seq = KeysForCommand(OpenFileCode);
+    PStr<4> seq = KeysForCommand(CmdOpenFile);
     String q;
     q.Clear();
     if (ArgCount == 0) {

@@ -37,14 +37,14 @@ int32_t NumberOfLine(WindowPtr w, LinePtr line) {
 // 30 (no window shows it).
 void GoToPos(TextPos p) {
     if (!p.Line) {
-        ShowError(29);
+        ShowError(ErrMarkerNotSet);
         return;
     }
     WindowPtr w = CurrentWindow;
     while (!WindowShowsLine(w, p.Line)) {
         w = w->Next;
         if (w == CurrentWindow) {
-            ShowError(30);
+            ShowError(ErrMarkerNotViewable);
             return;
         }
     }
@@ -111,7 +111,7 @@ void GoToLineBelow(LinePtr line, int32_t d, int col) {
 // error 30, as for a position that no window shows; 29 only when never set.
 void GoToPreviousPos() {
     if (!PreviousPos.Line && PreviousPosFreed) {
-        ShowError(30);
+        ShowError(ErrMarkerNotViewable);
         return;
     }
     GoToPos(PreviousPos);
@@ -122,7 +122,7 @@ void GoToLineCommand() {
     InterruptOK = false;
     RecountAllWindows();
     InterruptOK = true;
-    int32_t n = ReadInteger(MessageText(312), CurrentWindow->LineNo);
+    int32_t n = ReadInteger(MessageText(MsgGoToLinePrompt), CurrentWindow->LineNo);
     if (n != 0) GoToLineNumber(n);
 }
 
@@ -153,7 +153,7 @@ void GoToLineNumber(int32_t n) {
 
 // Asks for a column; one outside 1..MaxColumn is ignored without a message.
 void GoToColumnCommand() {
-    int32_t n = ReadInteger(MessageText(311), CurrentWindow->CursorCol);
+    int32_t n = ReadInteger(MessageText(MsgGoToColumnPrompt), CurrentWindow->CursorCol);
     if (n >= 1 && n <= MaxColumn) SetColumn(int(n));
 }
 
@@ -166,7 +166,7 @@ void SetColumn(int n) {
 // displayed afterwards. Error 28 for n outside 0..9.
 void SetMarker(uint8_t n) {
     if (n > 9) {
-        ShowError(28);
+        ShowError(ErrBadMarkerNumber);
         return;
     }
     WindowPtr w = CurrentWindow;
@@ -186,12 +186,12 @@ void SetMarker(uint8_t n) {
 
 // The version on the message line until Esc (or an abort); other keys are eaten.
 void ShowVersion() {
-    String text = MessageText(343);
+    String text = MessageText(MsgVersion);
     // The version number follows the word directly.
     text.SetLength(text.Length() - 1);
     text.Append(VersionText);
     text.Append("-");
-    text.Append(MessageText(305));
+    text.Append(MessageText(MsgPressEsc));
     ShowMessage(text);
     while (WaitKey() != EscKey && !CommandAborted) {
     }
@@ -202,6 +202,6 @@ void ShowVersion() {
 void ShowFreeMemory() {
     String text = FreeMemoryText();
     text.Append("-");
-    text.Append(MessageText(305));
+    text.Append(MessageText(MsgPressEsc));
     AskKeyFromSet(text, KeySetOf({EscKey}));
 }

@@ -9,10 +9,6 @@
 
 namespace {
 
-int TextRows(WindowPtr w) {
-    return w->BottomRow - w->FirstTextRow + 1;
-}
-
 // T[k] of the line is a word character. T[0] belongs to no column, and the
 // columns past the buffer count as blanks, as those past the text do.
 bool WordAt(LinePtr line, int k) {

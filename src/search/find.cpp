@@ -27,9 +27,6 @@ namespace {
 
 constexpr uint8_t CR = 0x0D;
 constexpr uint8_t LF = 0x0A;
-constexpr int SearchPrompt = 323;   // " Search for:"
-constexpr int OptionsPrompt = 318;  // " Options (UBWL):"
-constexpr int SearchingNote = 326;  // " Searching"
 constexpr int OptionsWidth = 10;
 constexpr int OptionsMaxLen = 6;
 
@@ -373,7 +370,7 @@ void FindCommand() {
     const bool show = AskSearch && QueuedKeys == 0;
 
     if (AskSearch) {
-        String prompt = MessageText(SearchPrompt);
+        String prompt = MessageText(MsgSearchPrompt);
         if (show) ShowMessage(prompt);
         int width = ScreenWidth - prompt.Length();
         if (width < 2) width = 2;
@@ -388,7 +385,7 @@ void FindCommand() {
     }
     LastSearchKind = 0;
 
-    String prompt = MessageText(OptionsPrompt);
+    String prompt = MessageText(MsgOptionsPrompt);
     if (show) ShowMessage(prompt);
     if (AskSearch) {
         String text;
@@ -402,7 +399,7 @@ void FindCommand() {
 
     if (LimitToBlock) {
         if (NoBlock()) {
-            ShowError(26);
+            ShowError(ErrNoBlock);
             return;
         }
         GoToPos(Backward ? BlockEnd : BlockBegin);
@@ -414,12 +411,12 @@ void FindCommand() {
             TextStart();
     }
 
-    ShowMessage(MessageText(SearchingNote));
+    ShowMessage(MessageText(MsgSearching));
     WindowPtr w = CurrentWindow;
     int col = Backward ? w->CursorCol - 1 : w->CursorCol;
     LinePtr line = SearchText(w->CurLine, SearchString, col);
     if (!line) {
-        if (!CommandAborted) ShowError(38);
+        if (!CommandAborted) ShowError(ErrNotFound);
         return;
     }
     const int len = SearchString.Length();

@@ -7,8 +7,6 @@
 // not hidden is shown.
 #include "text/text_store.h"
 
-constexpr int WindowRecords = 7;
-
 // True when there is no block to show. Ends on different lines are not
 // ordered here; marking the block does that.
 bool NoBlock() {

@@ -9,12 +9,6 @@
 
 #include "text/text_store.h"
 
-constexpr int WindowRecords = 7;
-
-static int TextRows(WindowPtr w) {
-    return w->BottomRow - w->FirstTextRow + 1;
-}
-
 // Calls f for each live window, FirstWindow first, once round the list.
 template <class F>
 static void ForEachWindow(F f) {

@@ -14,9 +14,6 @@
 #include "ui/ui.h"
 
 constexpr uint32_t LineRecBytes = sizeof(LineRec);
-constexpr int ErrLineTooLong = 41;
-constexpr int ErrNoMemory = 35;
-constexpr int MsgRamBytesFree = 328;
 
 // Buffer size for n characters: n + 1 while loading, else the next multiple of 8 above n.
 uint16_t RoundCapacity(int n) {

@@ -7,8 +7,6 @@
 // there even if the list were damaged.
 #include "text/text_store.h"
 
-constexpr int WindowRecords = 7;
-
 // The first line of the text that w shows: Prev followed from its TopLine.
 LinePtr FirstLineOf(WindowPtr w) {
     LinePtr l = w->TopLine;

@@ -59,6 +59,12 @@ struct WindowRec {
     int16_t KnownLineEnd;  // bytes a line end counted for: 1 or 2
 };
 
+constexpr int WindowRecords = 7;  // all the window records there will ever be; six live at most
+// The number of text rows of w (its rows below the status line).
+inline int TextRows(WindowPtr w) {
+    return w->BottomRow - w->FirstTextRow + 1;
+}
+
 // What is known of a text without walking it, kept up to date by every edit
 // that links or unlinks a line. A record is free while its LastLine is nil.
 struct TextRec {

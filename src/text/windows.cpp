@@ -9,9 +9,6 @@
 #include "text/text_store.h"
 #include "ui/ui.h"
 
-constexpr int WindowRecords = 7;
-constexpr int ErrWindowTooSmall = 22;
-constexpr int ErrNoWindow = 127;
 constexpr uint16_t TextIdLimit = 32767;
 
 static bool TextIdInUse(int16_t id) {
@@ -59,7 +56,7 @@ bool StartEmptyText(WindowPtr w) {
 WindowPtr CreateWindow(int top, int rows, int cursorRow, int cursorCol, const NameStr& name) {
     WindowPtr w = FreeWindows;
     if (!w) {
-        ShowError(ErrNoWindow);
+        ShowError(ErrNoMoreWindows);
         return w;
     }
     if (!StartEmptyText(w)) return WindowPtr();

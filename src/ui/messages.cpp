@@ -133,7 +133,7 @@ void ShowError(int n) {
     CommandFailed = true;
     String text = MessageText(n);
     text.Append('-');
-    text.Append(MessageText(305));
+    text.Append(MessageText(MsgPressEsc));
     AskKeyFromSet(text, KeySetOf({EscKey}));
     DiscardTypeahead();
     CursorPending = true;
@@ -152,5 +152,5 @@ uint8_t AskKeyFromSet(const String& prompt, const KeySet& keys) {
 }
 
 void ShowWorking() {
-    ShowMessage(MessageText(327));
+    ShowMessage(MessageText(MsgWorking));
 }

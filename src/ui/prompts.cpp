@@ -291,7 +291,7 @@ bool AskYesNo(const String& prompt) {
 int32_t ParseInteger(const String& s) {
     int32_t v = 0;
     if (!ValInteger(s.Ch, s.Length(), &v)) {
-        ShowError(36);
+        ShowError(ErrBadInteger);
         return 0;
     }
     return v;

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "text/pstring.h"
+#include "ui/message_numbers.h"
 
 // A set of key bytes.
 struct KeySet {

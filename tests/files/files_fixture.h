@@ -87,7 +87,7 @@ inline std::string MessageLine() {
 inline std::string ErrorLine(int n) {
     String t = MessageText(n);
     t.Append('-');
-    t.Append(MessageText(305));
+    t.Append(MessageText(MsgPressEsc));
     std::string s(t.View());
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;

@@ -95,7 +95,10 @@ TEST(Names, EachPromptLimitsTheNameItTakes) {
     struct {
         int message;
         size_t limit;
-    } cases[] = {{320, 59}, {386, 54}, {310, 55}, {317, 54}};
+    } cases[] = {{MsgOpenPrompt, 59},
+                 {MsgWriteTextPrompt, 54},
+                 {MsgWriteBlockPrompt, 55},
+                 {MsgDirPrompt, 54}};
     std::string typed = "C:";
     while (typed.size() < 80) typed += "\\A";
     for (const auto& c : cases) {
@@ -116,7 +119,8 @@ TEST(Names, EscapedOrEmptyPromptLeavesTheLastNameAlone) {
         NameStr last = Name("D:\\OLD.TXT");
         NameStr result = Name("unset");
         HeadlessType(keys);
-        HeadlessRun([&] { result = AskFileName(MessageText(320), ExtStr{}, true, last); });
+        HeadlessRun(
+            [&] { result = AskFileName(MessageText(MsgOpenPrompt), ExtStr{}, true, last); });
         EXPECT_TRUE(result.Empty());
         EXPECT_EQ(std::string(last.View()), "D:\\OLD.TXT");
     }

@@ -12,6 +12,7 @@
 
 #include "display/display.h"
 #include "input/input.h"
+#include "install/commands.h"
 #include "install/install.h"
 #include "main/main.h"
 #include "support/fixture.h"
@@ -44,25 +45,25 @@ std::vector<Binding> ShippedBindings() {
     auto C = [](char a) { return Ctrl(a); };
     auto CC = [](char a, char b) { return Ctrl(a) + Ctrl(b); };
     std::vector<Binding> b = {
-        {0, {Left, C('S')}},
-        {1, {Right, C('D')}},
-        {2, {CtrlLeft, C('A')}},
-        {3, {CtrlRight, C('F')}},
-        {4, {Up, C('E')}},
-        {5, {Down, C('X')}},
-        {6, {C('W')}},
-        {7, {C('Z')}},
-        {8, {PgDn, C('C')}},
-        {9, {PgUp, C('R')}},
-        {10, {CtrlPgUp, CC('Q', 'R')}},
-        {11, {CtrlPgDn, CC('Q', 'C')}},
-        {12, {Home, CC('Q', 'S')}},
-        {13, {End, CC('Q', 'D')}},
-        {14, {CtrlHome, CC('Q', 'E')}},
-        {15, {CtrlEnd, CC('Q', 'X')}},
-        {18, {CC('J', 'L')}},
-        {19, {CC('J', 'C')}},
-        {21, {CC('Q', 'P')}},
+        {CmdCharLeft, {Left, C('S')}},
+        {CmdCharRight, {Right, C('D')}},
+        {CmdWordLeft, {CtrlLeft, C('A')}},
+        {CmdWordRight, {CtrlRight, C('F')}},
+        {CmdLineUp, {Up, C('E')}},
+        {CmdLineDown, {Down, C('X')}},
+        {CmdScrollUp, {C('W')}},
+        {CmdScrollDown, {C('Z')}},
+        {CmdPageDown, {PgDn, C('C')}},
+        {CmdPageUp, {PgUp, C('R')}},
+        {CmdTextStart, {CtrlPgUp, CC('Q', 'R')}},
+        {CmdTextEnd, {CtrlPgDn, CC('Q', 'C')}},
+        {CmdLineStart, {Home, CC('Q', 'S')}},
+        {CmdLineEnd, {End, CC('Q', 'D')}},
+        {CmdWindowTop, {CtrlHome, CC('Q', 'E')}},
+        {CmdWindowBottom, {CtrlEnd, CC('Q', 'X')}},
+        {CmdGoToLine, {CC('J', 'L')}},
+        {CmdGoToColumn, {CC('J', 'C')}},
+        {CmdGoToPreviousPos, {CC('Q', 'P')}},
         {22, {CC('Q', 'U')}},
         {23, {CC('Q', 'L')}},
         {24, {C('I')}},
@@ -74,35 +75,41 @@ std::vector<Binding> ShippedBindings() {
         {30, {C('T')}},
         {31, {CC('Q', 'Y')}},
         {32, {C('Y')}},
-        {34, {CC('Q', 'F')}},
+        {CmdFind, {CC('Q', 'F')}},
         {35, {CC('Q', 'A')}},
-        {37, {C('L')}},
-        {41, {CC('K', 'Q')}},
+        {CmdFindNext, {C('L')}},
+        {CmdCloseWindow, {CC('K', 'Q')}},
         {42, {CC('K', 'R')}},
         {43, {CC('K', 'S')}},
-        {44, {CC('K', 'W')}},
+        {CmdWriteBlock, {CC('K', 'W')}},
         {45, {CC('K', 'X'), F2}},
-        {46, {CC('O', 'A'), ShiftF3}},
+        {CmdOpenFile, {CC('O', 'A'), ShiftF3}},
         {47, {CC('O', 'S')}},
         {49, {CC('O', 'N'), F6}},
-        {52, {CC('K', 'B'), F7}},
-        {53, {CC('K', 'K'), F8}},
-        {54, {CC('Q', 'B')}},
-        {55, {CC('Q', 'K')}},
+        {CmdMarkBlockBegin, {CC('K', 'B'), F7}},
+        {CmdMarkBlockEnd, {CC('K', 'K'), F8}},
+        {CmdGoToBlockBegin, {CC('Q', 'B')}},
+        {CmdGoToBlockEnd, {CC('Q', 'K')}},
         {56, {CC('K', 'C')}},
         {57, {CC('K', 'V')}},
         {58, {CC('K', 'Y')}},
-        {59, {CC('K', 'H')}},
-        {60, {CC('K', 'T')}},
-        {61, {CC('K', 'M')}},
+        {CmdToggleBlockDisplay, {CC('K', 'H')}},
+        {CmdMarkWord, {CC('K', 'T')}},
+        {CmdToggleMarkerDisplay, {CC('K', 'M')}},
     };
-    for (int d = 0; d <= 9; d++) b.push_back({62 + d, {C('K') + char('0' + d)}});
-    for (int d = 0; d <= 9; d++) b.push_back({72 + d, {C('Q') + char('0' + d)}});
+    for (int d = 0; d <= 9; d++) b.push_back({CmdSetMarker0 + d, {C('K') + char('0' + d)}});
+    for (int d = 0; d <= 9; d++) b.push_back({CmdGoToMarker0 + d, {C('Q') + char('0' + d)}});
     std::vector<Binding> rest = {
-        {104, {CC('J', 'V')}}, {105, {CC('J', 'R')}}, {106, {C('V'), Ins}},
-        {107, {CC('Q', 'I')}}, {127, {CC('J', 'D')}}, {133, {CC('J', 'U')}},
-        {135, {CC('J', 'E')}}, {151, {CC('K', 'N')}}, {153, {CC('O', 'P'), ShiftF6}},
-        {192, {C('U')}},
+        {CmdShowVersion, {CC('J', 'V')}},
+        {CmdShowFreeMemory, {CC('J', 'R')}},
+        {106, {C('V'), Ins}},
+        {107, {CC('Q', 'I')}},
+        {CmdChangeDir, {CC('J', 'D')}},
+        {133, {CC('J', 'U')}},
+        {CmdDefaultExt, {CC('J', 'E')}},
+        {CmdWriteTextAs, {CC('K', 'N')}},
+        {CmdPreviousWindow, {CC('O', 'P'), ShiftF6}},
+        {CmdAbort, {C('U')}},
     };
     b.insert(b.end(), rest.begin(), rest.end());
     return b;
@@ -224,8 +231,9 @@ TEST_F(KeyTableTest, ExecutableHoldsTheAreaOnceUnderItsMarker) {
 }
 
 TEST_F(KeyTableTest, ReverseLookupGivesTheFirstBinding) {
-    EXPECT_EQ(Hex(ToString(KeysForCommand(46))), "0F 01");  // not Shift-F3, which comes later
-    EXPECT_EQ(Hex(ToString(KeysForCommand(0))), "00 4B");
+    // ^O ^A, not Shift-F3, which comes later.
+    EXPECT_EQ(Hex(ToString(KeysForCommand(CmdOpenFile))), "0F 01");
+    EXPECT_EQ(Hex(ToString(KeysForCommand(CmdCharLeft))), "00 4B");
     EXPECT_EQ(ToString(KeysForCommand(20)), "");
     EXPECT_EQ(ToString(KeysForCommand(255)), "");
     EXPECT_EQ(AbortKey, 0x15);
@@ -242,14 +250,14 @@ TEST_F(KeyTableTest, TypedSequencesAgainstTheShippedTable) {
     using namespace Keys;
     const KeyMatch C = KeyMatch::Complete, N = KeyMatch::None, P = KeyMatch::Prefix;
     const SequenceCase cases[] = {
-        {Ctrl('Q') + "r", C, 10, 2},  // second keys fold: r, R and ^R alike
-        {Ctrl('Q') + "R", C, 10, 2},
-        {Ctrl('Q') + Ctrl('R'), C, 10, 2},
-        {CtrlPgUp, C, 10, 2},
-        {Ctrl('K') + "1", C, 63, 2},  // digits stay digits
-        {Ctrl('Q') + "9", C, 81, 2},
+        {Ctrl('Q') + "r", C, CmdTextStart, 2},  // second keys fold: r, R and ^R alike
+        {Ctrl('Q') + "R", C, CmdTextStart, 2},
+        {Ctrl('Q') + Ctrl('R'), C, CmdTextStart, 2},
+        {CtrlPgUp, C, CmdTextStart, 2},
+        {Ctrl('K') + "1", C, CmdSetMarker0 + 1, 2},  // digits stay digits
+        {Ctrl('Q') + "9", C, CmdGoToMarker0 + 9, 2},
         {Ctrl('K') + "!", N, 0, 2},  // punctuation is not folded and matches nothing
-        {Ctrl('K') + "k", C, 53, 2},
+        {Ctrl('K') + "k", C, CmdMarkBlockEnd, 2},
         {Ctrl('K') + "z", N, 0, 2},
         {Esc, N, 0, 1},
         {Ctrl('I'), C, 24, 1},  // Tab and Enter are complete, their codes inert
@@ -257,13 +265,13 @@ TEST_F(KeyTableTest, TypedSequencesAgainstTheShippedTable) {
         {"\x7f", C, 29, 1},
         {Ctrl('K'), P, 0, 1},
         {Ctrl('O'), P, 0, 1},
-        {ShiftF3, C, 46, 2},   // scan code 'V' is not folded to ^V
-        {CtrlRight, C, 3, 2},  // scan code 't'
-        {Left, C, 0, 2},       // scan code 'K'
+        {ShiftF3, C, CmdOpenFile, 2},     // scan code 'V' is not folded to ^V
+        {CtrlRight, C, CmdWordRight, 2},  // scan code 't'
+        {Left, C, CmdCharLeft, 2},        // scan code 'K'
         {Del, C, 28, 2},
         {F1, N, 0, 2},
         {Ctrl('K') + Left, N, 0, 2},  // the 0 ends ^K; its scan code comes after
-        {Ctrl('U'), C, 192, 1},
+        {Ctrl('U'), C, CmdAbort, 1},
     };
     for (const SequenceCase& c : cases) {
         KeyTableInit();
@@ -353,11 +361,11 @@ TEST_F(KeyTableTest, AbortKeyComesFromTheFirstUsableBindingOf192) {
         uint8_t Key;
     };
     const AbortCase cases[] = {
-        {"no binding for 192", E(Ctrl('W'), 6), 0x15},
-        {"an extended key first", E(Keys::F1, 192) + E(Ctrl('U'), 192), 0x00},
+        {"no binding for CmdAbort", E(Ctrl('W'), CmdScrollUp), 0x15},
+        {"an extended key first", E(Keys::F1, CmdAbort) + E(Ctrl('U'), CmdAbort), 0x00},
         {"a later binding after an untypable one",
-         E(std::string(6, '\x01'), 192) + E(Ctrl('B'), 192), 0x02},
-        {"a prefix key sequence", E(Ctrl('K') + Ctrl('U'), 192), 0x0B},
+         E(std::string(6, '\x01'), CmdAbort) + E(Ctrl('B'), CmdAbort), 0x02},
+        {"a prefix key sequence", E(Ctrl('K') + Ctrl('U'), CmdAbort), 0x0B},
     };
     for (const AbortCase& c : cases) {
         Install(c.Table);

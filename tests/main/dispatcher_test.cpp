@@ -10,6 +10,7 @@
 
 #include "display/display.h"
 #include "input/input.h"
+#include "install/commands.h"
 #include "main/main.h"
 #include "navigation/navigation.h"
 #include "search/search.h"
@@ -36,7 +37,7 @@ void StartWithFiles(const std::vector<std::string>& names) {
     String keys;
     keys.Clear();
     for (const std::string& name : names) {
-        keys.Append(KeysForCommand(46));
+        keys.Append(KeysForCommand(CmdOpenFile));
         keys.Append(name.c_str());
         keys.Append('\r');
     }
@@ -129,35 +130,35 @@ TEST_F(DispatcherTest, EachCodeRunsItsHandler) {
         std::function<void()> Handler;
     };
     std::vector<Case> cases = {
-        {0, CharLeft},
-        {1, CharRight},
-        {2, WordLeft},
-        {3, WordRight},
-        {4, LineUp},
-        {5, LineDown},
-        {6, ScrollUp},
-        {7, ScrollDown},
-        {8, PageDown},
-        {9, PageUp},
-        {10, TextStart},
-        {11, TextEnd},
-        {12, LineStart},
-        {13, LineEnd},
-        {14, WindowTop},
-        {15, WindowBottom},
-        {21, GoToPreviousPos},
-        {52, MarkBlockBegin},
-        {53, MarkBlockEnd},
-        {54, [] { GoToPos(BlockBegin); }},
-        {55, [] { GoToPos(BlockEnd); }},
-        {59, ToggleBlockDisplay},
-        {60, MarkWord},
-        {61, ToggleMarkerDisplay},
-        {153, PreviousWindowCommand},
+        {CmdCharLeft, CharLeft},
+        {CmdCharRight, CharRight},
+        {CmdWordLeft, WordLeft},
+        {CmdWordRight, WordRight},
+        {CmdLineUp, LineUp},
+        {CmdLineDown, LineDown},
+        {CmdScrollUp, ScrollUp},
+        {CmdScrollDown, ScrollDown},
+        {CmdPageDown, PageDown},
+        {CmdPageUp, PageUp},
+        {CmdTextStart, TextStart},
+        {CmdTextEnd, TextEnd},
+        {CmdLineStart, LineStart},
+        {CmdLineEnd, LineEnd},
+        {CmdWindowTop, WindowTop},
+        {CmdWindowBottom, WindowBottom},
+        {CmdGoToPreviousPos, GoToPreviousPos},
+        {CmdMarkBlockBegin, MarkBlockBegin},
+        {CmdMarkBlockEnd, MarkBlockEnd},
+        {CmdGoToBlockBegin, [] { GoToPos(BlockBegin); }},
+        {CmdGoToBlockEnd, [] { GoToPos(BlockEnd); }},
+        {CmdToggleBlockDisplay, ToggleBlockDisplay},
+        {CmdMarkWord, MarkWord},
+        {CmdToggleMarkerDisplay, ToggleMarkerDisplay},
+        {CmdPreviousWindow, PreviousWindowCommand},
     };
     for (int m = 0; m <= 9; m++) {
-        cases.push_back({62 + m, [m] { SetMarker(uint8_t(m)); }});
-        cases.push_back({72 + m, [m] { GoToPos(Markers[m]); }});
+        cases.push_back({CmdSetMarker0 + m, [m] { SetMarker(uint8_t(m)); }});
+        cases.push_back({CmdGoToMarker0 + m, [m] { GoToPos(Markers[m]); }});
     }
     for (const Case& c : cases) {
         StartFromKnownState();
@@ -178,20 +179,21 @@ TEST_F(DispatcherTest, EachCodeRunsItsHandler) {
 TEST_F(DispatcherTest, EveryCommandEndsWithTheSameBookkeeping) {
     // Codes without a handler (bound, unbound, inside and outside the groups)
     // and a few with one, among them a failing one.
-    const int codes[] = {16, 17, 20,  22,  24,  26,  29,  32,  33,  35, 45, 47,
-                         50, 82, 106, 108, 126, 133, 154, 192, 255, 0,  1,  72};
+    const int codes[] = {16,  17,  20,  22,       24,  26,          29,           32,
+                         33,  35,  45,  47,       50,  82,          106,          108,
+                         126, 133, 154, CmdAbort, 255, CmdCharLeft, CmdCharRight, CmdGoToMarker0};
     StartFromKnownState();
-    Markers[0].Line = LinePtr();  // code 72 fails: marker 0 is not set
+    Markers[0].Line = LinePtr();  // CmdGoToMarker0 fails: marker 0 is not set
     for (int code : codes) {
         State before = Capture();
         ShowMessage(Str("junk"));
         KeySeqLen = 2;
         AbortEnabled = true;
         CommandFailed = true;
-        CommandAborted = true;  // also keeps the error of code 72 from waiting
+        CommandAborted = true;  // also keeps the error of CmdGoToMarker0 from waiting
         RedrawPending = false;
         HeadlessRun([&] { DispatchCommand(uint8_t(code)); });
-        bool handled = code == 0 || code == 1;
+        bool handled = code == CmdCharLeft || code == CmdCharRight;
         if (!handled) {
             EXPECT_TRUE(Capture() == before) << "code " << code << ": " << Show(Capture());
         }
@@ -220,15 +222,17 @@ TEST_F(DispatcherTest, PreviousPositionFollowsCommandsThatMove) {
         int PrevLine, PrevCol;  // PreviousPos afterwards
     };
     const Step steps[] = {
-        {0, 1, 1, 7, 9},    // CharLeft in column 1 does not move
-        {106, 1, 1, 7, 9},  // no handler
-        {72, 1, 1, 7, 9},   // marker 0 not set: an error, no move
-        {1, 1, 2, 1, 1},    // one column counts as a move
-        {5, 2, 2, 1, 2},   {5, 3, 2, 2, 2}, {21, 2, 2, 3, 2},  // back to the previous position...
-        {21, 3, 2, 2, 2},                                      // ...and again swaps the two
+        {CmdCharLeft, 1, 1, 7, 9},     // CharLeft in column 1 does not move
+        {106, 1, 1, 7, 9},             // no handler
+        {CmdGoToMarker0, 1, 1, 7, 9},  // marker 0 not set: an error, no move
+        {CmdCharRight, 1, 2, 1, 1},    // one column counts as a move
+        {CmdLineDown, 2, 2, 1, 2},
+        {CmdLineDown, 3, 2, 2, 2},
+        {CmdGoToPreviousPos, 2, 2, 3, 2},  // back to the previous position...
+        {CmdGoToPreviousPos, 3, 2, 2, 2},  // ...and again swaps the two
     };
     for (const Step& s : steps) {
-        if (s.Code == 72) HeadlessType(Keys::Esc);  // acknowledges the error
+        if (s.Code == CmdGoToMarker0) HeadlessType(Keys::Esc);  // acknowledges the error
         HeadlessRun([&] { DispatchCommand(uint8_t(s.Code)); });
         EXPECT_EQ(HeadlessKeysLeft(), 0) << "code " << s.Code;
         EXPECT_EQ(Where(w->CurLine), 1000 + s.Line) << "code " << s.Code;
@@ -243,8 +247,8 @@ TEST_F(DispatcherTest, NoPreviousPositionBeforeAFileIsOpen) {
     ASSERT_EQ(OpenFileCount, 0);
     TextPos before = PreviousPos;
     HeadlessRun([] {
-        DispatchCommand(1);
-        DispatchCommand(5);
+        DispatchCommand(CmdCharRight);
+        DispatchCommand(CmdLineDown);
     });
     EXPECT_EQ(CurrentWindow->CursorCol, 2);
     EXPECT_EQ(CurrentWindow->CurLine, LineAt(CurrentWindow, 2));
@@ -272,7 +276,7 @@ TEST_F(DispatcherTest, SwitchingWindowsRecordsThePositionLeft) {
         Place(left, 1, c.Line, c.Col);
         const TextPos sentinel = {LineAt(above, 30), 9};
         PreviousPos = sentinel;
-        HeadlessRun([] { DispatchCommand(153); });
+        HeadlessRun([] { DispatchCommand(CmdPreviousWindow); });
         ASSERT_EQ(CurrentWindow, above) << c.What;
         if (c.Recorded) {
             EXPECT_EQ(PreviousPos.Line, LineAt(left, c.Line)) << c.What;
@@ -294,14 +298,14 @@ TEST_F(DispatcherTest, LineDownOnTheBottomRowScrollsOneRowAtOnce) {
     };
 
     // Not on the bottom row: nothing to scroll.
-    HeadlessRun([] { DispatchCommand(5); });
+    HeadlessRun([] { DispatchCommand(CmdLineDown); });
     EXPECT_EQ(PendingScroll, 0);
     SettleScreen();
 
     Place(w, 1, rows, 1);
     SettleScreen();
     ASSERT_EQ(shown(w->BottomRow), LineOf(rows));
-    HeadlessRun([] { DispatchCommand(5); });
+    HeadlessRun([] { DispatchCommand(CmdLineDown); });
     // Before any idle pass the text has moved up and the new bottom row is drawn.
     EXPECT_EQ(shown(w->BottomRow), LineOf(rows + 1));
     EXPECT_EQ(shown(w->FirstTextRow), LineOf(2));
@@ -310,7 +314,7 @@ TEST_F(DispatcherTest, LineDownOnTheBottomRowScrollsOneRowAtOnce) {
 
     // While the program's own keys are still queued the scroll waits.
     QueuedKeys = 1;
-    HeadlessRun([] { DispatchCommand(5); });
+    HeadlessRun([] { DispatchCommand(CmdLineDown); });
     QueuedKeys = 0;
     EXPECT_NE(PendingScroll, 0);
     EXPECT_EQ(shown(w->BottomRow), LineOf(rows + 1));
@@ -332,7 +336,7 @@ TEST_F(DispatcherTest, RedrawIsNotRequestedAgainWhileQueuedKeysRemain) {
         // The key arrives once the redraw is done, so that the redraw is complete.
         QueuedKeys = queued ? 1 : 0;
         HeadlessTypeAfterPolls(200, "x");
-        HeadlessRun([] { DispatchCommand(37); });
+        HeadlessRun([] { DispatchCommand(CmdFindNext); });
         QueuedKeys = 0;
         EXPECT_EQ(Where(CurrentWindow->CurLine), 1030) << (queued ? "queued" : "typed");
         EXPECT_EQ(RedrawPending, !queued) << (queued ? "queued" : "typed");

@@ -6,6 +6,7 @@
 #include "display/display.h"
 #include "files/files.h"
 #include "input/input.h"
+#include "install/commands.h"
 #include "install/install.h"
 #include "main/main.h"
 #include "platform/dos.h"
@@ -268,7 +269,7 @@ TEST(QueueCommandLine, WithoutAnOpenFileBindingOnlyAnEmptyAnswerIsQueued) {
         // Rebind every entry of the open-file command to a code without a handler.
         volatile uint8_t* t = &KeyboardArea[KeyTableOffset];
         for (int p = 0; p < KeyTableSpace && t[p] != 0; p += t[p] + 2)
-            if (t[p + t[p] + 1] == 46) t[p + t[p] + 1] = 47;
+            if (t[p + t[p] + 1] == CmdOpenFile) t[p + t[p] + 1] = 47;
         StartUp();
         CreateFirstWindow();
         QueueCommandLine();

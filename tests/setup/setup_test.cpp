@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "input/input.h"
+#include "install/commands.h"
 #include "install/install.h"
 #include "main/main.h"
 #include "support/fixture.h"
@@ -348,7 +349,7 @@ TEST_F(SetupTest, NewBindingFollowsTheCommandsOthers) {
     StartViewer();
     for (int i = 0; i < KeyboardAreaSize; i++) KeyboardArea[i] = uint8_t(area[size_t(i)]);
     KeyTableInit();
-    PStr<4> keys = KeysForCommand(46);
+    PStr<4> keys = KeysForCommand(CmdOpenFile);
     EXPECT_EQ(keys.Len, 2);
     EXPECT_EQ(keys[1], 0x0F);
     RestoreInstallationAreas();

@@ -299,8 +299,8 @@ TEST_F(TextTest, FreeMemoryTextCountsAllFreeHeap) {
     HeapAlloc(8);
     HeapFree(hole, 800);
     String s = FreeMemoryText();
-    std::string want =
-        " " + std::to_string(HeapRoomMeasure().TotalFree) + std::string(MessageText(328).View());
+    std::string want = " " + std::to_string(HeapRoomMeasure().TotalFree) +
+                       std::string(MessageText(MsgRamBytesFree).View());
     EXPECT_EQ(std::string(s.View()), want);
 }
 

@@ -146,7 +146,7 @@ TEST_F(MessageLine, ErrorDiscardsKeysBeforeAndAfterItsWait) {
     PollKeyboard();
     QueueKeys(Str("AB"));
     HeadlessTypeAfterPolls(1000, "q" + Keys::Esc + "y");
-    EXPECT_EQ(HeadlessRun([] { ShowError(38); }), HeadlessEnd::Returned);
+    EXPECT_EQ(HeadlessRun([] { ShowError(ErrNotFound); }), HeadlessEnd::Returned);
     EXPECT_EQ(ScreenRow(1), "  Not found - Press <Esc> to continue" + std::string(43, ' '));
     EXPECT_EQ(HeadlessAttr(1, 3), MessageAttr);
     EXPECT_EQ(HeadlessKeysLeft(), 0);
@@ -166,7 +166,7 @@ TEST_F(MessageLine, ErrorOfAnUnknownNumberShowsTheFallback) {
 
 TEST_F(MessageLine, ErrorAfterAnAbortDoesNotWait) {
     CommandAborted = true;
-    EXPECT_EQ(HeadlessRun([] { ShowError(26); }), HeadlessEnd::Returned);
+    EXPECT_EQ(HeadlessRun([] { ShowError(ErrNoBlock); }), HeadlessEnd::Returned);
     EXPECT_EQ(ScreenRow(1).substr(0, 24), "  No block is defined - ");
     EXPECT_TRUE(CommandFailed);
 }
@@ -174,13 +174,13 @@ TEST_F(MessageLine, ErrorAfterAnAbortDoesNotWait) {
 TEST_F(MessageLine, TheAbortKeyEndsAnErrorWaitOnlyWhileAbortingIsEnabled) {
     AbortKey = 0x15;
     HeadlessType("\x15" + Keys::Esc);
-    EXPECT_EQ(HeadlessRun([] { ShowError(38); }), HeadlessEnd::Returned);
+    EXPECT_EQ(HeadlessRun([] { ShowError(ErrNotFound); }), HeadlessEnd::Returned);
     EXPECT_FALSE(CommandAborted) << "an ordinary key while aborting is off";
     EXPECT_EQ(HeadlessKeysLeft(), 0);
 
     AbortEnabled = true;
     HeadlessType("x\x15" + Keys::Esc);
-    EXPECT_EQ(HeadlessRun([] { ShowError(38); }), HeadlessEnd::Returned);
+    EXPECT_EQ(HeadlessRun([] { ShowError(ErrNotFound); }), HeadlessEnd::Returned);
     EXPECT_TRUE(CommandAborted);
     EXPECT_EQ(ScreenRow(1).substr(0, 19), "  Command aborted -")
         << "the abort shows its own message, and its Esc ends both waits";

@@ -269,51 +269,53 @@ struct CommandNameEntry {
 };
 
 const CommandNameEntry CommandNames[] = {
-    {0, "char-left"},
-    {1, "char-right"},
-    {2, "word-left"},
-    {3, "word-right"},
-    {4, "line-up"},
-    {5, "line-down"},
-    {6, "scroll-up"},
-    {7, "scroll-down"},
-    {8, "page-down"},
-    {9, "page-up"},
-    {10, "text-start"},
-    {11, "text-end"},
-    {12, "line-start"},
-    {13, "line-end"},
-    {14, "window-top"},
-    {15, "window-bottom"},
-    {18, "go-to-line"},
-    {19, "go-to-column"},
-    {21, "previous-position"},
-    {34, "find"},
-    {37, "find-next"},
-    {41, "close-window"},
-    {44, "write-block"},
-    {46, "open-file"},
-    {52, "mark-block-begin"},
-    {53, "mark-block-end"},
-    {54, "go-to-block-begin"},
-    {55, "go-to-block-end"},
-    {59, "toggle-block"},
-    {60, "mark-word"},
-    {61, "toggle-markers"},
-    {104, "show-version"},
-    {105, "show-free-memory"},
-    {127, "change-dir"},
-    {135, "default-ext"},
-    {151, "write-text-as"},
-    {153, "previous-window"},
-    {192, "abort"},
+    {CmdCharLeft, "char-left"},
+    {CmdCharRight, "char-right"},
+    {CmdWordLeft, "word-left"},
+    {CmdWordRight, "word-right"},
+    {CmdLineUp, "line-up"},
+    {CmdLineDown, "line-down"},
+    {CmdScrollUp, "scroll-up"},
+    {CmdScrollDown, "scroll-down"},
+    {CmdPageDown, "page-down"},
+    {CmdPageUp, "page-up"},
+    {CmdTextStart, "text-start"},
+    {CmdTextEnd, "text-end"},
+    {CmdLineStart, "line-start"},
+    {CmdLineEnd, "line-end"},
+    {CmdWindowTop, "window-top"},
+    {CmdWindowBottom, "window-bottom"},
+    {CmdGoToLine, "go-to-line"},
+    {CmdGoToColumn, "go-to-column"},
+    {CmdGoToPreviousPos, "previous-position"},
+    {CmdFind, "find"},
+    {CmdFindNext, "find-next"},
+    {CmdCloseWindow, "close-window"},
+    {CmdWriteBlock, "write-block"},
+    {CmdOpenFile, "open-file"},
+    {CmdMarkBlockBegin, "mark-block-begin"},
+    {CmdMarkBlockEnd, "mark-block-end"},
+    {CmdGoToBlockBegin, "go-to-block-begin"},
+    {CmdGoToBlockEnd, "go-to-block-end"},
+    {CmdToggleBlockDisplay, "toggle-block"},
+    {CmdMarkWord, "mark-word"},
+    {CmdToggleMarkerDisplay, "toggle-markers"},
+    {CmdShowVersion, "show-version"},
+    {CmdShowFreeMemory, "show-free-memory"},
+    {CmdChangeDir, "change-dir"},
+    {CmdDefaultExt, "default-ext"},
+    {CmdWriteTextAs, "write-text-as"},
+    {CmdPreviousWindow, "previous-window"},
+    {CmdAbort, "abort"},
 };
 
 }  // namespace
 
 std::string CommandName(uint8_t code) {
-    if (code >= 62 && code <= 71) return "set-marker-" + std::to_string(code - 62);
-    if (code >= 72 && code <= 81) return "go-to-marker-" + std::to_string(code - 72);
+    if (code >= CmdSetMarker0 && code <= CmdSetMarker9)
+        return "set-marker-" + std::to_string(code - CmdSetMarker0);
+    if (code >= CmdGoToMarker0 && code <= CmdGoToMarker9)
+        return "go-to-marker-" + std::to_string(code - CmdGoToMarker0);
     for (const CommandNameEntry& c : CommandNames)
         if (c.Code == code) return c.Name;
     return "";
@@ -397,7 +399,7 @@ namespace {
 // The key bytes that are keys of their own (not the scan code after a 0).
 std::string UseProblem(const Bytes& keys) {
     if (keys.empty()) return "no keys";
-    if (int(keys.size()) > MaxKeyBytes)
+    if (int(keys.size()) > MaxSequenceKeys)
         return std::to_string(keys.size()) +
                " key bytes; a binding holds at most 4 (an extended key takes 2)";
     uint8_t first = keys[0];

@@ -10,16 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "input/input.h"  // MaxSequenceKeys; it includes standard headers only
+#include "install/commands.h"
 #include "install/layout.h"
 
 namespace setup {
 
 using Bytes = std::vector<uint8_t>;
-
-constexpr int MaxKeyBytes = 4;        // the viewer's sequence buffer
-constexpr uint8_t AbortCode = 192;    // the first key of its first binding is the abort key
-constexpr uint8_t OpenFileCode = 46;  // its first binding opens the command-line files
-constexpr uint8_t CloseWindowCode = 41;
 
 struct Binding {
     Bytes Keys;    // 1 to 255 key bytes as stored

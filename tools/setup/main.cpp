@@ -126,15 +126,15 @@ std::string Describe(uint8_t code) {
 void WarnUnbound(const std::vector<Binding>& table, uint8_t code) {
     for (const Binding& b : table)
         if (b.Code == code) return;
-    if (code == CloseWindowCode)
+    if (code == CmdCloseWindow)
         std::fprintf(stderr,
                      "pelix-setup: warning: close-window has no keys left: "
                      "pelix cannot be left from the keyboard\n");
-    else if (code == OpenFileCode)
+    else if (code == CmdOpenFile)
         std::fprintf(stderr,
                      "pelix-setup: warning: open-file has no keys left: pelix will "
                      "not open the files named on its command line\n");
-    else if (code == AbortCode)
+    else if (code == CmdAbort)
         std::fprintf(stderr, "pelix-setup: note: abort has no keys left: ^U aborts\n");
     else if (!CommandName(code).empty())
         std::fprintf(stderr, "pelix-setup: note: %s has no keys left\n", CommandName(code).c_str());
