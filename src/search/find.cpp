@@ -222,6 +222,10 @@ void ShowOccurrence(int s, int len) {
         w->LeftCol = int16_t(e - ScreenWidth + 2);
     PlaceCursor();
     ClearMessageLine();
+    // The status line drawn now stays up while the highlight waits for a key:
+    // its byte number must be the found position's, not the one before the
+    // jump.
+    RecountPosition(w);
     RedrawScreen();
     int x = s - w->LeftCol + 1;
     int count = e - s + 1;

@@ -1,5 +1,5 @@
-// While a found string is highlighted, the status line shows the line it is on,
-// also after a jump above the view.
+// While a found string is highlighted, the status line shows the line it is on
+// and the byte under the cursor, also after a jump above the view.
 #include <string>
 #include <vector>
 
@@ -22,6 +22,9 @@ TEST(FindStatus, LineNumberIsRightWhileTheOccurrenceIsShown) {
     ASSERT_EQ(CurrentWindow->CurLine, LineAt(CurrentWindow, 5));
     std::string status = ScreenRow(2);
     EXPECT_EQ(status.substr(50, 7), "Line 5 ") << status;
+    // Lines 1-4 are "hay N" (5 bytes + CR LF each) and a backward find puts
+    // the cursor on the n of "needle", column 5: the 33rd byte.
+    EXPECT_EQ(status.substr(69, 8), "Byte 33 ") << status;
     EXPECT_EQ(HeadlessAttr(3, 5), StatusAttr) << "the occurrence is highlighted on the top row";
 }
 
