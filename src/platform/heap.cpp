@@ -102,6 +102,10 @@ size_t ArenaBytes;  // what is mapped at HeapBase
 uint64_t* InUse;    // bit per 8-byte unit, set while allocated; mapped like the arena
 size_t InUseBytes;
 uint32_t HeapPtr, HeapEnd;
+// The units from here up to HeapPtr were taken from the top by HeapAlloc's
+// fast path and their in-use bits are not set yet: SyncInUse sets them in
+// bulk before anything else reads or changes the bitmap. Never above HeapPtr.
+uint32_t MarkedTo;
 OffsetTable ByStart;  // start -> size (low 32 bits) and position in its bin (high 32 bits)
 OffsetTable ByEnd;    // end -> start
 std::vector<uint32_t> Bins[SmallUnits + 1];         // by size in 8-byte units: starts
@@ -286,6 +290,12 @@ bool AllUnitsUsed(uint32_t first, uint32_t n) {
     return true;
 }
 
+void SyncInUse() {
+    if (MarkedTo < HeapPtr)
+        MarkUnits(MarkedTo / HeapGranularity, (HeapPtr - MarkedTo) / HeapGranularity, true);
+    MarkedTo = HeapPtr;
+}
+
 void ClearBookkeeping() {
     ByStart.Clear();
     ByEnd.Clear();
@@ -304,7 +314,7 @@ bool HeapInit(uint32_t arenaBytes) {
     HeapBase = nullptr;
     InUse = nullptr;
     ArenaBytes = InUseBytes = 0;
-    HeapPtr = HeapEnd = 0;
+    HeapPtr = HeapEnd = MarkedTo = 0;
     NextRequest = 0;
     ClearBookkeeping();
 
@@ -332,12 +342,17 @@ bool HeapInit(uint32_t arenaBytes) {
     InUse = static_cast<uint64_t*>(bits);
     InUseBytes = bitmapBytes;
     ArenaBytes = end;
-    HeapPtr = HeapFirstOffset;
+    HeapPtr = MarkedTo = HeapFirstOffset;
     HeapEnd = end;
     return true;
 }
 
-uint32_t HeapAlloc(uint32_t size) {
+namespace {
+
+// HeapAlloc for everything but its fast path; kept out of line so that the
+// fast path saves no registers.
+[[gnu::noinline]] uint32_t AllocFromBookkeeping(uint32_t size) {
+    SyncInUse();
     if (!HeapBase || size > HeapEnd) return 0;
     size = RoundSize(size);
     uint32_t units = size / HeapGranularity;
@@ -367,12 +382,31 @@ uint32_t HeapAlloc(uint32_t size) {
         if (HeapPtr > NextRequest) PopulateAhead();
     }
     MarkUnits(start / HeapGranularity, units, true);
+    MarkedTo = HeapPtr;
     return start;
+}
+
+}  // namespace
+
+uint32_t HeapAlloc(uint32_t size) {
+    // Nothing freed yet (a text being loaded) and a line-sized request:
+    // straight from the top, the in-use bits set later in bulk. Without an
+    // arena HeapEnd - HeapPtr is 0.
+    constexpr uint32_t FastLimit = 1u << 16;
+    uint32_t rounded = (size + HeapGranularity - 1) & ~(HeapGranularity - 1);
+    if (FreeBytes == 0 && size - 1 < FastLimit && HeapEnd - HeapPtr >= rounded) {
+        uint32_t start = HeapPtr;
+        HeapPtr += rounded;
+        if (HeapPtr > NextRequest) PopulateAhead();
+        return start;
+    }
+    return AllocFromBookkeeping(size);
 }
 
 // A block that is not wholly allocated (outside the used area, misaligned, or
 // freed before) is ignored, so a wrong free cannot corrupt the bookkeeping.
 void HeapFree(uint32_t offset, uint32_t size) {
+    SyncInUse();
     if (!HeapBase || offset == 0 || size > HeapPtr) return;
     size = RoundSize(size);
     if (offset < HeapFirstOffset || offset % HeapGranularity != 0 || offset > HeapPtr ||
@@ -407,7 +441,7 @@ void HeapFree(uint32_t offset, uint32_t size) {
         RemoveFree(start);
     }
     if (end == HeapPtr)
-        HeapPtr = start;
+        HeapPtr = MarkedTo = start;
     else
         AddFree(start, end - start);
 }

@@ -152,6 +152,31 @@ TEST(Heap, FreesOutsideTheUsedAreaChangeNothing) {
     }
 }
 
+// While nothing is freed, blocks come from the top and their in-use bits are
+// set later, in bulk: every free must still see exactly what is allocated.
+TEST(Heap, BlocksFromTheTopAreFreedOnceAndOnlyOnce) {
+    ASSERT_TRUE(HeapInit(Arena));
+    uint32_t a = HeapAlloc(24), b = HeapAlloc(40), c = HeapAlloc(8);
+    ASSERT_EQ(b, a + 24);
+    ASSERT_EQ(c, b + 40);
+    HeapFree(c, 8);  // the top: HeapPtr comes down
+    EXPECT_EQ(HeapRoomMeasure().HeapPtr, c);
+    HeapFree(c, 8);  // twice: ignored
+    EXPECT_EQ(HeapRoomMeasure().HeapPtr, c);
+    uint32_t d = HeapAlloc(16);
+    EXPECT_EQ(d, c);
+    uint64_t total = HeapRoomMeasure().TotalFree;
+    EXPECT_EQ(total, uint64_t(Arena - d - 16));
+    HeapFree(b, 40);
+    EXPECT_EQ(HeapRoomMeasure().TotalFree, total + 40);
+    HeapFree(b, 40);  // twice: ignored
+    EXPECT_EQ(HeapRoomMeasure().TotalFree, total + 40);
+    HeapFree(d, 16);
+    HeapFree(a, 24);
+    EXPECT_EQ(HeapRoomMeasure().HeapPtr, a);
+    EXPECT_EQ(HeapRoomMeasure().TotalFree, uint64_t(Arena - a));
+}
+
 TEST(Heap, ReinitStartsEmptyWithZeroedMemory) {
     ASSERT_TRUE(HeapInit(Arena));
     uint32_t a = HeapAlloc(64);
