@@ -641,6 +641,14 @@ uint64_t ConsoleMillis() {
 }
 
 void BackendExit(int code) {
+    // The end is decided: a hangup that comes again now (it often comes twice)
+    // or any other ending signal must not turn exit code into death by signal
+    // once the handlers are gone. Blocked, it is dropped with the process.
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int sig : TerminatingSignals) sigaddset(&ending, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) sigaddset(&ending, sig);
+    sigprocmask(SIG_BLOCK, &ending, nullptr);
     DosRemoveTemporaries();
     ConsoleShutdown();
     std::fflush(stdout);
