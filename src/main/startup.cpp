@@ -60,13 +60,7 @@ void StartUp() {
 // Start values of the shared state, and the seven window records. Run-time
 // error 203 when the heap cannot supply them.
 void SetDefaults() {
-    RedrawPending = true;
-    CursorPending = true;
-    InterruptOK = true;
-    PendingScroll = 0;
-    CommandAborted = false;
-    CommandFailed = false;
-    ExitRequested = false;
+    CommandStateInit();
     AbortReporting = false;
     AbortEnabled = false;
     QueuedKeys = 0;
@@ -76,7 +70,6 @@ void SetDefaults() {
     for (uint8_t& c : MsgChars) c = BlankChar;
     BlockHidden = true;
     MarkersHidden = false;
-    LastSearchKind = 3;
     AskSearch = true;
     HeapReserve = 4000;
     OpenFileCount = 0;

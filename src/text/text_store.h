@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/heap.h"
+#include "text/command_state.h"
 #include "text/pstring.h"
 
 // References into the heap are far pointers (arena offsets); nil is 0.
@@ -96,14 +97,6 @@ extern TextPos PreviousPos;      // cursor position before the last command that
 extern bool PreviousPosFreed;    // start false; true: PreviousPos lay in a text since freed
 extern uint16_t HeapReserve;     // 4000: heap that line allocations leave free (5998 while reading)
 extern bool ExactLineSize;       // start false; true: line buffers sized exactly (reading a file)
-extern bool RedrawPending;       // start true; true: every window is drawn again when next idle
-extern bool CursorPending;       // start true; true: the hardware cursor must be placed again
-extern int16_t PendingScroll;    // 0: rows the current window still has to scroll on screen
-extern bool CommandFailed;       // start false; true: an error was reported during this command
-extern bool CommandAborted;      // start false; true: the user abandoned this command
-extern bool InterruptOK;         // start true; true: drawing and recounts give way to a waiting key
-extern bool ExitRequested;       // start false; true: the main loop ends
-extern uint8_t LastSearchKind;   // 3 (no search yet): kind of the last search, 0 = find
 extern uint32_t TextsFreed;      // 0: FreeText calls; a change tells a caller its lines may be gone
 extern TextRec Texts[TextRecords];  // all free: first and last line and line count of each live text
 extern uint64_t TextEdits;       // 0: counts changes to the lines of any text (links, unlinks, contents)
