@@ -185,12 +185,8 @@ void OpenFile(const NameStr& name) {
 // takes that window's text. True when it did.
 bool ShareOpenText(const NameStr& name) {
     if (IsNoName(name) || OpenFileCount == 0) return false;
-    WindowPtr source;
-    for (WindowPtr v = CurrentWindow->Next; v && v != CurrentWindow; v = v->Next)
-        if (v->FileName == name) {
-            source = v;
-            break;
-        }
+    WindowPtr source = FindWindow(
+        CurrentWindow, [&name](WindowPtr v) { return v != CurrentWindow && v->FileName == name; });
     if (!source) return false;
     WindowPtr w = CurrentWindow;
     if (!TextShared(w)) FreeText(w);

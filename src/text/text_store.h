@@ -120,6 +120,32 @@ inline void NoteTextEdit() { TextEdits++; }  // TextEdits + 1: known recount lin
 // every TextRec free.
 void TextStoreInit();
 
+// ---- the window ring (text_store.cpp) ----------------------------------------------
+// The window after w on a walk round the ring that began at start, steps windows ago; nil once
+// the walk is over: back at start, a nil Next, or WindowRecords windows walked (a broken ring).
+WindowPtr NextOnWalk(WindowPtr w, WindowPtr start, int steps);
+// Each window from start (nil: none) along Next, once round the ring, until found(w) is true:
+// that window; nil when it never was. Every walk round the windows goes through here.
+template <class F>
+WindowPtr FindWindow(WindowPtr start, F found) {
+    int steps = 0;
+    for (WindowPtr w = start; w; w = NextOnWalk(w, start, ++steps))
+        if (found(w)) return w;
+    return WindowPtr();
+}
+// f(w) for each window from start along Next, once round the ring.
+template <class F>
+void ForEachWindow(WindowPtr start, F f) {
+    FindWindow(start, [&f](WindowPtr w) {
+        f(w);
+        return false;
+    });
+}
+// The screen row that shows w's cursor line.
+inline int CursorScreenRow(WindowPtr w) {
+    return w->FirstTextRow + w->CursorRow - 1;
+}
+
 // ---- line memory (line_memory.cpp) -----------------------------------------------
 uint16_t RoundCapacity(int n);                   // buffer size in bytes for n characters
 bool HeapRoom(uint32_t size, uint16_t reserve);  // room for size bytes leaving reserve free?
