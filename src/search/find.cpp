@@ -244,8 +244,9 @@ void AwaitKey() {
 
 }  // namespace
 
-// Start-up: no string, no options, every option off.
+// Start-up: no string, no options, every option off, find prompts.
 void SearchInit() {
+    AskSearch = true;
     SearchString.Clear();
     SearchOptions.Clear();
     FoundDistance = 0;

@@ -1,5 +1,5 @@
-// text/globals.cpp: the text store's globals; start values come from SetDefaults
-// and TextStoreInit.
+// text/globals.cpp: the text store's globals; start values come from
+// TextStoreInit.
 #include "text/text_store.h"
 
 WindowPtr CurrentWindow;

@@ -7,6 +7,8 @@
 // every walk there even if the list were damaged.
 #include "text/text_store.h"
 
+#include "platform/runtime.h"
+
 constexpr int WindowRecords = 7;
 
 // The first line of the text that w shows: Prev followed from its TopLine.
@@ -99,6 +101,34 @@ void CountText(WindowPtr w) {
 }
 
 void TextStoreInit() {
+    BlockHidden = true;
+    MarkersHidden = false;
+    HeapReserve = 4000;
+    OpenFileCount = 0;
+    // No window exists until the first one is created; nothing may walk a list
+    // left over from an earlier start.
+    CurrentWindow = WindowPtr();
+    FirstWindow = WindowPtr();
+    FreeWindows = WindowPtr();
+    for (int i = 0; i < WindowRecords; i++) {
+        uint32_t off = HeapAlloc(sizeof(WindowRec));
+        if (off == 0) RunError(203);
+        WindowPtr w = FarAt<WindowRec>(off);
+        *w = WindowRec{};
+        w->Next = FreeWindows;
+        FreeWindows = w;
+    }
+    // Columns count from 1; an unset position keeps a valid one.
+    for (TextPos& m : Markers) {
+        ClearPos(m);
+        m.Col = 1;
+    }
+    ClearPos(BlockBegin);
+    BlockBegin.Col = 1;
+    ClearPos(BlockEnd);
+    BlockEnd.Col = 1;
+    ClearPos(PreviousPos);
+    PreviousPos.Col = 1;
     for (TextRec& t : Texts) {
         t.Id = 0;
         t.FirstLine = LinePtr();
@@ -110,8 +140,4 @@ void TextStoreInit() {
     NextTextId = 0;
     TextsFreed = 0;
     PreviousPosFreed = false;
-    // No window exists until the first one is created; nothing may walk a list
-    // left over from an earlier start.
-    CurrentWindow = WindowPtr();
-    FirstWindow = WindowPtr();
 }

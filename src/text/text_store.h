@@ -115,9 +115,9 @@ TextRec* TextOfLine(LinePtr l);     // the record of the text that holds l; nil 
 TextRec* ClaimTextRec(int16_t id);  // a record for a new text's id; nil if none is left
 void CountText(WindowPtr w);        // w's TextRec counted afresh by a walk (lines linked by hand)
 inline void NoteTextEdit() { TextEdits++; }  // TextEdits + 1: known recount lines go stale
-// Text store initialisation at start-up: no window yet (CurrentWindow, FirstWindow nil),
-// NextTextId, TextsFreed and TextEdits 0, ExactLineSize and PreviousPosFreed false,
-// every TextRec free.
+// Every global above to its start value at start-up: no window yet (CurrentWindow, FirstWindow
+// nil), seven new window records on FreeWindows (run-time error 203 when the heap has no room),
+// block and markers not set, every TextRec free.
 void TextStoreInit();
 
 // ---- the window ring (text_store.cpp) ----------------------------------------------
