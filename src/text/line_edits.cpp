@@ -9,8 +9,6 @@
 
 #include "text/text_store.h"
 
-constexpr int WindowRecords = 7;
-
 static int TextRows(WindowPtr w) {
     return w->BottomRow - w->FirstTextRow + 1;
 }

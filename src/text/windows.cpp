@@ -9,7 +9,6 @@
 #include "text/text_store.h"
 #include "ui/ui.h"
 
-constexpr int WindowRecords = 7;
 constexpr int ErrWindowTooSmall = 22;
 constexpr int ErrNoWindow = 127;
 constexpr uint16_t TextIdLimit = 32767;
