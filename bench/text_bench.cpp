@@ -24,20 +24,7 @@ void StartStore() {
     HeadlessOptions o;
     o.HeapBytes = 768u << 20;
     HeadlessReset(o);
-    HeapReserve = 4000;
-    BlockHidden = true;
-    MarkersHidden = false;
     CommandFailed = false;
-    FreeWindows = WindowPtr();
-    for (int i = 0; i < 7; i++) {
-        WindowPtr w = FarAt<WindowRec>(HeapAlloc(sizeof(WindowRec)));
-        w->Next = FreeWindows;
-        FreeWindows = w;
-    }
-    for (TextPos& m : Markers) ClearPos(m);
-    ClearPos(BlockBegin);
-    ClearPos(BlockEnd);
-    ClearPos(PreviousPos);
     TextStoreInit();
     WindowPtr w = CreateWindow(2, 24, 1, 1, Str<64>("NONAME"));
     CurrentWindow = FirstWindow = w;

@@ -17,11 +17,7 @@ void KeepColumnVisible(WindowPtr w) {
 
 // KeepColumnVisible for every window, from the current one round the ring.
 void KeepColumnsVisible() {
-    WindowPtr w = CurrentWindow;
-    do {
-        KeepColumnVisible(w);
-        w = w->Next;
-    } while (w != CurrentWindow);
+    ForEachWindow(CurrentWindow, KeepColumnVisible);
 }
 
 // BlockBit on every line of the displayed block; a bit that had to be set asks
@@ -104,10 +100,8 @@ void RecountPosition(WindowPtr w) {
 // RecountPosition for every window from the current one; stops between windows
 // when a key is waiting.
 void RecountAllWindows() {
-    WindowPtr w = CurrentWindow;
-    do {
+    FindWindow(CurrentWindow, [](WindowPtr w) {
         RecountPosition(w);
-        if (KeyWaiting()) return;
-        w = w->Next;
-    } while (w != CurrentWindow);
+        return KeyWaiting();
+    });
 }

@@ -107,13 +107,8 @@ void FillAttrs(int from, int to, uint8_t attr) {
 
 // The window whose text rows include screen row row; nil when none does.
 WindowPtr WindowOfRow(int row) {
-    WindowPtr w = FirstWindow;
-    for (int i = 0; w && i < 8; i++) {
-        if (row >= w->FirstTextRow && row <= w->BottomRow) return w;
-        w = w->Next;
-        if (w == FirstWindow) break;
-    }
-    return WindowPtr();
+    return FindWindow(FirstWindow,
+                      [row](WindowPtr w) { return row >= w->FirstTextRow && row <= w->BottomRow; });
 }
 
 // Tells the video layer whether row shows a UTF-8 text, and which bytes of
@@ -221,7 +216,7 @@ void DrawTextRow(LinePtr line, int row, int left) {
 // after every fourth row.
 void DrawWindowText(WindowPtr w) {
     int drawn = 0;
-    const int cursorScreenRow = w->FirstTextRow + w->CursorRow - 1;
+    const int cursorScreenRow = CursorScreenRow(w);
     LinePtr line = w->CurLine->Next;
     for (int r = cursorScreenRow + 1; r <= w->BottomRow; r++) {
         DrawTextRow(line, r, w->LeftCol);
@@ -240,15 +235,15 @@ void DrawWindowText(WindowPtr w) {
 // message line. Returns early when a key is waiting, leaving RedrawPending set.
 void RedrawScreen() {
     WindowPtr w = CurrentWindow;
-    DrawTextRow(w->CurLine, w->FirstTextRow + w->CursorRow - 1, w->LeftCol);
+    DrawTextRow(w->CurLine, CursorScreenRow(w), w->LeftCol);
     if (KeyWaiting()) return;
-    WindowPtr v = w;
-    do {
+    const bool stopped = bool(FindWindow(w, [](WindowPtr v) {
         DrawWindowText(v);
-        if (KeyWaiting()) return;
+        if (KeyWaiting()) return true;
         DrawStatusLine(v);
-        v = v->Next;
-    } while (v != w);
+        return false;
+    }));
+    if (stopped) return;
     // The last status line may have been skipped for a key that arrived after
     // the test above; the redraw is then not complete.
     if (KeyWaiting()) return;
@@ -302,6 +297,6 @@ void RedrawAndPause(int ms) {
 void PlaceCursor() {
     WindowPtr w = CurrentWindow;
     SelectCursor(w->InsertMode);
-    MoveHardwareCursor(w->CursorCol - w->LeftCol + 1, w->FirstTextRow + w->CursorRow - 1);
+    MoveHardwareCursor(w->CursorCol - w->LeftCol + 1, CursorScreenRow(w));
     CursorPending = false;
 }

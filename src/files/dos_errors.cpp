@@ -23,7 +23,10 @@ uint8_t CritErrorHandler(uint8_t code) {
     return 0;
 }
 
-void InstallCritErrorHandler() {
+// No name asked for yet; the handler installed, no error recorded.
+void FilesInit() {
+    LastOpenName.Clear();
+    LastBlockName.Clear();
     DosSetVector(CritVector, CritErrorHandler);
     CritErrorSeen = false;
     CritErrorCode = 0;

@@ -1,5 +1,4 @@
-// files/globals.cpp: file state; start values come from SetDefaults and
-// InstallCritErrorHandler.
+// files/globals.cpp: file state; start values come from FilesInit.
 #include "files/files.h"
 
 NameStr LastOpenName;

@@ -22,8 +22,6 @@
 #include "ui/ui.h"
 
 constexpr int MaxFiles = 6;
-constexpr uint16_t NormalReserve = 4000;
-constexpr uint16_t ReadingReserve = 5998;
 constexpr int NewFilePauseMs = 1500;
 constexpr int LineRecBytes = 16;
 constexpr uint8_t CR = 0x0D, LF = 0x0A, CtrlZ = 0x1A;
@@ -183,12 +181,8 @@ void OpenFile(const NameStr& name) {
 // takes that window's text. True when it did.
 bool ShareOpenText(const NameStr& name) {
     if (IsNoName(name) || OpenFileCount == 0) return false;
-    WindowPtr source;
-    for (WindowPtr v = CurrentWindow->Next; v && v != CurrentWindow; v = v->Next)
-        if (v->FileName == name) {
-            source = v;
-            break;
-        }
+    WindowPtr source = FindWindow(
+        CurrentWindow, [&name](WindowPtr v) { return v != CurrentWindow && v->FileName == name; });
     if (!source) return false;
     WindowPtr w = CurrentWindow;
     if (!TextShared(w)) FreeText(w);

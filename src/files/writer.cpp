@@ -97,11 +97,9 @@ void WriteTextAsCommand() {
     WriteText(name);
     if (CommandFailed) return;
     int16_t id = CurrentWindow->TextId;
-    WindowPtr v = FirstWindow;
-    do {
+    ForEachWindow(FirstWindow, [id, &name](WindowPtr v) {
         if (v->TextId == id) v->FileName = name;
-        v = v->Next;
-    } while (v && v != FirstWindow);
+    });
 }
 
 // An existing target first gets its backup. A write stopped by the abort key

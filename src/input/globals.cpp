@@ -1,5 +1,5 @@
 // input/globals.cpp: keyboard and key-sequence state; start values come from
-// SetDefaults, KeyboardInit and KeyTableInit.
+// KeyboardInit and KeyTableInit.
 #include "input/input.h"
 
 uint8_t Typeahead[256];

@@ -14,7 +14,7 @@ extern uint8_t AbortKey;        // ^U with the shipped table: abandons the curre
 extern bool AbortEnabled;       // start false; true: the abort key abandons the command
 extern bool AbortReporting;     // start false; true: the abort message is on the screen
 
-void KeyboardInit();   // empty ring (start-up step 8)
+void KeyboardInit();   // empty ring, QueuedKeys 0, abort flags off (start-up step 8)
 // An abort key moved while AbortEnabled or keys are queued is not stored: ReportAbort runs.
 bool PollKeyboard();   // move up to six keys from the console; true when the ring is not empty
 bool KeyWaiting();     // a key is waiting and giving way is allowed (InterruptOK)

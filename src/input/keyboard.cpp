@@ -18,8 +18,11 @@ static bool TypeaheadFull() {
     return ((TypeaheadHead + 1) & 0xFF) == (TypeaheadTail & 0xFF);
 }
 
-// Empty ring (start-up).
+// Empty ring, nothing queued, the abort key idle (start-up).
 void KeyboardInit() {
+    AbortReporting = false;
+    AbortEnabled = false;
+    QueuedKeys = 0;
     TypeaheadHead = 0;
     TypeaheadTail = 0;
     for (uint8_t& b : Typeahead) b = 0;

@@ -11,8 +11,8 @@ extern ExitProcedure SavedExitChain;  // exit procedure installed before ours
 
 int PelixMain();  // the whole program: start-up, main loop, shut-down; ends through Halt(0)
 void StartUp();   // every subsystem to its start state, in order; DOS Ctrl-Break checking off
-// Start values of the shared state, and the seven window records on FreeWindows (run-time error
-// 203 when the heap cannot give them).
+// CommandStateInit, TextStoreInit (run-time error 203 when the heap cannot give the seven window
+// records) and NavigationInit; the other subsystems' start routines follow in StartUp.
 void SetDefaults();
 // The NONAME window over the whole window area, made the ring; ExitRequested set on failure.
 bool CreateFirstWindow();  // false: it could not be created (error 35 shown)

@@ -43,65 +43,25 @@ void StartUp() {
     DosSetBreakState(0);
     SetDefaults();
     ScreenInit();
-    TextStoreInit();
     KeyTableInit();
-    InstallCritErrorHandler();
+    FilesInit();
     ConsoleSetBreakCheck(false);
     KeyboardInit();
-    PromptInsert = true;
-    ExactLineSize = false;
+    UiInit();
     SearchInit();
     // More than 255 parameters still means "some": the count is a byte.
     int params = ParamCount();
     ArgCount = uint8_t(params > 255 ? 255 : params);
 }
 
-// Start values of the shared state, and the seven window records. Run-time
-// error 203 when the heap cannot supply them.
+// The shared state to its start values: the command flags, the text store
+// with the seven window records (run-time error 203 when the heap cannot supply
+// them), and the view's scroll step. The other subsystems start at their own
+// steps.
 void SetDefaults() {
-    RedrawPending = true;
-    CursorPending = true;
-    InterruptOK = true;
-    PendingScroll = 0;
-    CommandAborted = false;
-    CommandFailed = false;
-    ExitRequested = false;
-    AbortReporting = false;
-    AbortEnabled = false;
-    QueuedKeys = 0;
-    LastOpenName.Clear();
-    LastBlockName.Clear();
-    MsgCol = 1;
-    for (uint8_t& c : MsgChars) c = BlankChar;
-    BlockHidden = true;
-    MarkersHidden = false;
-    LastSearchKind = 3;
-    AskSearch = true;
-    HeapReserve = 4000;
-    OpenFileCount = 0;
-    ScrollStep = 0;
-    CurrentWindow = WindowPtr();
-    FirstWindow = WindowPtr();
-    FreeWindows = WindowPtr();
-    for (int i = 0; i < WindowRecords; i++) {
-        uint32_t off = HeapAlloc(sizeof(WindowRec));
-        if (off == 0) RunError(203);
-        WindowPtr w = FarAt<WindowRec>(off);
-        *w = WindowRec{};
-        w->Next = FreeWindows;
-        FreeWindows = w;
-    }
-    // Columns count from 1; an unset position keeps a valid one.
-    for (TextPos& m : Markers) {
-        ClearPos(m);
-        m.Col = 1;
-    }
-    ClearPos(BlockBegin);
-    BlockBegin.Col = 1;
-    ClearPos(BlockEnd);
-    BlockEnd.Col = 1;
-    ClearPos(PreviousPos);
-    PreviousPos.Col = 1;
+    CommandStateInit();
+    TextStoreInit();
+    NavigationInit();
 }
 
 // The "NONAME" window over the whole window area. False when it could not be

@@ -40,13 +40,11 @@ void GoToPos(TextPos p) {
         ShowError(ErrMarkerNotSet);
         return;
     }
-    WindowPtr w = CurrentWindow;
-    while (!WindowShowsLine(w, p.Line)) {
-        w = w->Next;
-        if (w == CurrentWindow) {
-            ShowError(ErrMarkerNotViewable);
-            return;
-        }
+    WindowPtr w =
+        FindWindow(CurrentWindow, [&p](WindowPtr v) { return WindowShowsLine(v, p.Line); });
+    if (!w) {
+        ShowError(ErrMarkerNotViewable);
+        return;
     }
     CurrentWindow = w;
     while (w->CurLine->Prev && w->CurLine != w->TopLine && w->CurLine != p.Line) LineUp();

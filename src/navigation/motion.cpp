@@ -35,6 +35,11 @@ void ShowCharMotion() {
 
 }  // namespace
 
+// Start-up: no scroll step yet.
+void NavigationInit() {
+    ScrollStep = 0;
+}
+
 // One column left, not below 1.
 void CharLeft() {
     WindowPtr w = CurrentWindow;

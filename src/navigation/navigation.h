@@ -6,6 +6,7 @@
 
 constexpr int MaxColumn = 999;  // the highest cursor column
 extern int16_t ScrollStep;      // 0: +1 / -1 when LineUp / LineDown moved the view
+void NavigationInit();          // start-up (with the shared state): ScrollStep 0
 
 // ---- cursor motion (motion.cpp) -----------------------------------------------------
 // Each moves the cursor or the view of the current window (CurrentWindow set); the screen

@@ -234,7 +234,7 @@ void ShowOccurrence(int s, int len) {
         x = 1;
     }
     if (x + count - 1 > ScreenWidth) count = ScreenWidth + 1 - x;
-    if (count > 0) SetAttributes(count, w->FirstTextRow + w->CursorRow - 1, x, StatusAttr);
+    if (count > 0) SetAttributes(count, CursorScreenRow(w), x, StatusAttr);
 }
 
 // Until a key is in the type-ahead ring or the command is aborted; the key is
@@ -245,8 +245,9 @@ void AwaitKey() {
 
 }  // namespace
 
-// Start-up: no string, no options, every option off.
+// Start-up: no string, no options, every option off, find prompts.
 void SearchInit() {
+    AskSearch = true;
     SearchString.Clear();
     SearchOptions.Clear();
     FoundDistance = 0;

@@ -1,4 +1,4 @@
-// search/globals.cpp: search state; start values come from SetDefaults and SearchInit.
+// search/globals.cpp: search state; start values come from SearchInit.
 #include "search/search.h"
 
 PStr<80> SearchString;

@@ -42,8 +42,7 @@ bool InBlock(LinePtr line, int col) {
 void ClearBlockFlags() {
     int16_t done[WindowRecords];
     int nd = 0;
-    WindowPtr w = CurrentWindow;
-    for (int i = 0; w && i < WindowRecords; i++) {
+    ForEachWindow(CurrentWindow, [&done, &nd](WindowPtr w) {
         bool seen = false;
         for (int k = 0; k < nd; k++) seen = seen || done[k] == w->TextId;
         if (!seen && w->TopLine) {
@@ -51,9 +50,7 @@ void ClearBlockFlags() {
             for (LinePtr l = w->TopLine; l; l = l->Prev) ClearFlag(l, BlockBit);
             for (LinePtr l = w->TopLine->Next; l; l = l->Next) ClearFlag(l, BlockBit);
         }
-        w = w->Next;
-        if (w == CurrentWindow) break;
-    }
+    });
 }
 
 // This end goes to the cursor, at most one column past the line's text. A

@@ -1,5 +1,5 @@
-// text/globals.cpp: the text store's globals; start values come from SetDefaults
-// and TextStoreInit.
+// text/globals.cpp: the text store's globals; start values come from
+// TextStoreInit.
 #include "text/text_store.h"
 
 WindowPtr CurrentWindow;
@@ -16,14 +16,6 @@ TextPos PreviousPos;
 bool PreviousPosFreed;
 uint16_t HeapReserve;
 bool ExactLineSize;
-bool RedrawPending;
-bool CursorPending;
-int16_t PendingScroll;
-bool CommandFailed;
-bool CommandAborted;
-bool InterruptOK;
-bool ExitRequested;
-uint8_t LastSearchKind;
 uint32_t TextsFreed;
 TextRec Texts[TextRecords];
 uint64_t TextEdits;

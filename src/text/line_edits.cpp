@@ -9,17 +9,6 @@
 
 #include "text/text_store.h"
 
-// Calls f for each live window, FirstWindow first, once round the list.
-template <class F>
-static void ForEachWindow(F f) {
-    WindowPtr w = FirstWindow;
-    for (int i = 0; w && i < WindowRecords; i++) {
-        f(w);
-        w = w->Next;
-        if (w == FirstWindow) break;
-    }
-}
-
 // n goes after l in l's text.
 void LinkAfter(LinePtr l, LinePtr n) {
     NoteTextEdit();
@@ -94,7 +83,7 @@ bool InsertBlanks(LinePtr l, int c, int k) {
 // Moves the window references off p, a line with a predecessor, before p leaves
 // its text. A window keeps its screen rows: what was below p moves up a row.
 void DetachFromWindows(LinePtr p) {
-    ForEachWindow([p](WindowPtr w) {
+    ForEachWindow(FirstWindow, [p](WindowPtr w) {
         if (!w->TopLine) return;
         if (w->TopLine == p) {
             if (w->CurLine == p) {
@@ -242,5 +231,5 @@ void SyncWindow(WindowPtr w) {
 }
 
 void SyncAllWindows() {
-    ForEachWindow([](WindowPtr w) { SyncWindow(w); });
+    ForEachWindow(FirstWindow, SyncWindow);
 }

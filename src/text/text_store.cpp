@@ -3,9 +3,13 @@
 //
 // Windows form a circular list from FirstWindow along Next; they are numbered
 // 1, 2, ... in that order. At most six are live and seven records exist, so a
-// walk round the list never needs more than seven steps; the walks here stop
-// there even if the list were damaged.
+// walk round the list never needs more than seven steps; NextOnWalk stops
+// every walk there even if the list were damaged.
 #include "text/text_store.h"
+
+#include "platform/runtime.h"
+
+constexpr int HeapOverflowError = 203;  // the run time's error when the heap cannot supply a block
 
 // The first line of the text that w shows: Prev followed from its TopLine.
 LinePtr FirstLineOf(WindowPtr w) {
@@ -24,13 +28,20 @@ WindowPtr WindowByNumber(uint8_t n) {
 
 // The number of CurrentWindow, counting from 1 at FirstWindow.
 uint8_t CurrentWindowNumber() {
-    WindowPtr w = FirstWindow;
     uint8_t n = 1;
-    while (w && w != CurrentWindow && n < WindowRecords) {
-        w = w->Next;
+    FindWindow(FirstWindow, [&n](WindowPtr w) {
+        if (w == CurrentWindow) return true;
         n++;
-    }
+        return false;
+    });
     return n;
+}
+
+// Walks count the windows they have passed, so a ring that does not lead back
+// to its start still ends.
+WindowPtr NextOnWalk(WindowPtr w, WindowPtr start, int steps) {
+    if (steps >= WindowRecords || w->Next == start) return WindowPtr();
+    return w->Next;
 }
 
 // The record whose Id is w's TextId; nil when w has no text.
@@ -48,12 +59,9 @@ TextRec* TextOfLine(LinePtr l) {
     if (!l) return nullptr;
     for (TextRec& t : Texts)
         if (t.LastLine == l) return &t;
-    WindowPtr w = FirstWindow;
-    for (int i = 0; w && i < WindowRecords; i++) {
-        if (w->CurLine == l || w->TopLine == l) return TextOf(w);
-        w = w->Next;
-        if (w == FirstWindow) break;
-    }
+    if (WindowPtr w = FindWindow(FirstWindow,
+                                 [l](WindowPtr v) { return v->CurLine == l || v->TopLine == l; }))
+        return TextOf(w);
     if (CurrentWindow && (CurrentWindow->CurLine == l || CurrentWindow->TopLine == l))
         return TextOf(CurrentWindow);
     while (l->Next) l = l->Next;
@@ -70,13 +78,8 @@ TextRec* ClaimTextRec(int16_t id) {
     for (TextRec& t : Texts)
         if (!t.LastLine) return &t;
     for (TextRec& t : Texts) {
-        bool live = false;
-        WindowPtr w = FirstWindow;
-        for (int i = 0; w && i < WindowRecords && !live; i++) {
-            live = w->TopLine && w->TextId == t.Id;
-            w = w->Next;
-            if (w == FirstWindow) break;
-        }
+        bool live = bool(
+            FindWindow(FirstWindow, [&t](WindowPtr w) { return w->TopLine && w->TextId == t.Id; }));
         if (!live) return &t;
     }
     return nullptr;
@@ -98,6 +101,34 @@ void CountText(WindowPtr w) {
 }
 
 void TextStoreInit() {
+    BlockHidden = true;
+    MarkersHidden = false;
+    HeapReserve = NormalReserve;
+    OpenFileCount = 0;
+    // No window exists until the first one is created; nothing may walk a list
+    // left over from an earlier start.
+    CurrentWindow = WindowPtr();
+    FirstWindow = WindowPtr();
+    FreeWindows = WindowPtr();
+    for (int i = 0; i < WindowRecords; i++) {
+        uint32_t off = HeapAlloc(sizeof(WindowRec));
+        if (off == 0) RunError(HeapOverflowError);
+        WindowPtr w = FarAt<WindowRec>(off);
+        *w = WindowRec{};
+        w->Next = FreeWindows;
+        FreeWindows = w;
+    }
+    // Columns count from 1; an unset position keeps a valid one.
+    for (TextPos& m : Markers) {
+        ClearPos(m);
+        m.Col = 1;
+    }
+    ClearPos(BlockBegin);
+    BlockBegin.Col = 1;
+    ClearPos(BlockEnd);
+    BlockEnd.Col = 1;
+    ClearPos(PreviousPos);
+    PreviousPos.Col = 1;
     for (TextRec& t : Texts) {
         t.Id = 0;
         t.FirstLine = LinePtr();
@@ -109,8 +140,4 @@ void TextStoreInit() {
     NextTextId = 0;
     TextsFreed = 0;
     PreviousPosFreed = false;
-    // No window exists until the first one is created; nothing may walk a list
-    // left over from an earlier start.
-    CurrentWindow = WindowPtr();
-    FirstWindow = WindowPtr();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/heap.h"
+#include "text/command_state.h"
 #include "text/pstring.h"
 
 // References into the heap are far pointers (arena offsets); nil is 0.
@@ -74,6 +75,8 @@ struct TextRec {
     int32_t LineCount;  // lines in the text, from 1
 };
 constexpr int TextRecords = 8;  // one per live text, with room to spare
+constexpr uint16_t NormalReserve = 4000;   // HeapReserve: heap line allocations leave free
+constexpr uint16_t ReadingReserve = 5998;  // HeapReserve while a file is read
 
 // A position in a text.
 struct TextPos {
@@ -102,14 +105,6 @@ extern TextPos PreviousPos;      // cursor position before the last command that
 extern bool PreviousPosFreed;    // start false; true: PreviousPos lay in a text since freed
 extern uint16_t HeapReserve;     // 4000: heap that line allocations leave free (5998 while reading)
 extern bool ExactLineSize;       // start false; true: line buffers sized exactly (reading a file)
-extern bool RedrawPending;       // start true; true: every window is drawn again when next idle
-extern bool CursorPending;       // start true; true: the hardware cursor must be placed again
-extern int16_t PendingScroll;    // 0: rows the current window still has to scroll on screen
-extern bool CommandFailed;       // start false; true: an error was reported during this command
-extern bool CommandAborted;      // start false; true: the user abandoned this command
-extern bool InterruptOK;         // start true; true: drawing and recounts give way to a waiting key
-extern bool ExitRequested;       // start false; true: the main loop ends
-extern uint8_t LastSearchKind;   // 3 (no search yet): kind of the last search, 0 = find
 extern uint32_t TextsFreed;      // 0: FreeText calls; a change tells a caller its lines may be gone
 extern TextRec Texts[TextRecords];  // all free: first and last line and line count of each live text
 extern uint64_t TextEdits;       // 0: counts changes to the lines of any text (links, unlinks, contents)
@@ -128,10 +123,36 @@ TextRec* TextOfLine(LinePtr l);     // the record of the text that holds l; nil 
 TextRec* ClaimTextRec(int16_t id);  // a record for a new text's id; nil if none is left
 void CountText(WindowPtr w);        // w's TextRec counted afresh by a walk (lines linked by hand)
 inline void NoteTextEdit() { TextEdits++; }  // TextEdits + 1: known recount lines go stale
-// Text store initialisation at start-up: no window yet (CurrentWindow, FirstWindow nil),
-// NextTextId, TextsFreed and TextEdits 0, ExactLineSize and PreviousPosFreed false,
-// every TextRec free.
+// Every global above to its start value at start-up: no window yet (CurrentWindow, FirstWindow
+// nil), seven new window records on FreeWindows (run-time error 203 when the heap has no room),
+// block and markers not set, every TextRec free.
 void TextStoreInit();
+
+// ---- the window ring (text_store.cpp) ----------------------------------------------
+// The window after w on a walk round the ring that began at start, steps windows ago; nil once
+// the walk is over: back at start, a nil Next, or WindowRecords windows walked (a broken ring).
+WindowPtr NextOnWalk(WindowPtr w, WindowPtr start, int steps);
+// Each window from start (nil: none) along Next, once round the ring, until found(w) is true:
+// that window; nil when it never was. Every walk round the windows goes through here.
+template <class F>
+WindowPtr FindWindow(WindowPtr start, F found) {
+    int steps = 0;
+    for (WindowPtr w = start; w; w = NextOnWalk(w, start, ++steps))
+        if (found(w)) return w;
+    return WindowPtr();
+}
+// f(w) for each window from start along Next, once round the ring.
+template <class F>
+void ForEachWindow(WindowPtr start, F f) {
+    FindWindow(start, [&f](WindowPtr w) {
+        f(w);
+        return false;
+    });
+}
+// The screen row that shows w's cursor line.
+inline int CursorScreenRow(WindowPtr w) {
+    return w->FirstTextRow + w->CursorRow - 1;
+}
 
 // ---- line memory (line_memory.cpp) -----------------------------------------------
 uint16_t RoundCapacity(int n);                   // buffer size in bytes for n characters

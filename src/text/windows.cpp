@@ -12,13 +12,7 @@
 constexpr uint16_t TextIdLimit = 32767;
 
 static bool TextIdInUse(int16_t id) {
-    WindowPtr w = FirstWindow;
-    for (int i = 0; w && i < WindowRecords; i++) {
-        if (w->TextId == id) return true;
-        w = w->Next;
-        if (w == FirstWindow) break;
-    }
-    return false;
+    return bool(FindWindow(FirstWindow, [id](WindowPtr w) { return w->TextId == id; }));
 }
 
 // w gets a text of one blank line, cursor at its start, and a new TextId.
@@ -89,12 +83,12 @@ void KeepCursorInWindow(WindowPtr w) {
 // rows, else the first such window from the top, else the current one.
 uint8_t ChooseWindowToSplit() {
     if (CurrentWindow->BottomRow - CurrentWindow->TopRow > 4) return CurrentWindowNumber();
-    WindowPtr w = FirstWindow;
-    for (int n = 1; w && n <= WindowRecords; n++) {
-        if (w->BottomRow - w->TopRow > 4) return uint8_t(n);
-        w = w->Next;
-        if (w == FirstWindow) break;
-    }
+    uint8_t n = 0;
+    if (FindWindow(FirstWindow, [&n](WindowPtr w) {
+            n++;
+            return w->BottomRow - w->TopRow > 4;
+        }))
+        return n;
     return CurrentWindowNumber();
 }
 
@@ -121,12 +115,7 @@ void SplitWindow(uint8_t n) {
 
 // True when another live window shows w's text.
 bool TextShared(WindowPtr w) {
-    WindowPtr v = w->Next;
-    for (int i = 0; v && v != w && i < WindowRecords; i++) {
-        if (v->TextId == w->TextId) return true;
-        v = v->Next;
-    }
-    return false;
+    return bool(FindWindow(w, [w](WindowPtr v) { return v != w && v->TextId == w->TextId; }));
 }
 
 // Window n goes back to FreeWindows; its rows go to the window below when it

@@ -1,5 +1,5 @@
 // ui/globals.cpp: message line and prompt state; start values come from
-// SetDefaults, ClearMessageLine and start-up step 8.
+// UiInit.
 #include "ui/ui.h"
 
 uint8_t MsgChars[256];

@@ -87,6 +87,13 @@ String MessageText(int n) {
     return s;
 }
 
+// Start-up: a blank message line, text appended from column 1, prompts insert.
+void UiInit() {
+    MsgCol = 1;
+    for (uint8_t& c : MsgChars) c = BlankChar;
+    PromptInsert = true;
+}
+
 // Blanks the message line (not drawn) and asks for the cursor to be put back
 // into the current window.
 void ClearMessageLine() {

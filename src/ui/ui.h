@@ -26,6 +26,7 @@ extern const uint8_t MessageTable[];  // number (2 bytes, low first), length, te
 extern uint8_t MsgChars[256];         // MsgChars[1..255]: the message line's text
 extern int16_t MsgCol;                // 1: where the next appended text starts
 
+void UiInit();  // start-up step 8: MsgChars blank (not drawn), MsgCol 1, PromptInsert true
 String MessageText(int n);  // the text and one blank; " Message n " when absent
 // MsgChars blanked (not drawn), MsgCol 1, and CursorPending set for the current window's cursor.
 void ClearMessageLine();

@@ -402,7 +402,7 @@ TEST(FindDisplay, OccurrenceHighlightedWithContext) {
         WindowPtr w = CurrentWindow;
         ASSERT_EQ(Occurrence(6), Pos(2, c.at)) << "needle at " << c.at;
         EXPECT_EQ(w->LeftCol, c.wantLeftCol) << "needle at " << c.at;
-        const int row = w->FirstTextRow + w->CursorRow - 1;
+        const int row = CursorScreenRow(w);
         const int x = c.at - w->LeftCol + 1;
         EXPECT_EQ(ScreenRow(row).substr(size_t(x - 1), 6), "needle") << "needle at " << c.at;
         const std::string attrs = ScreenAttrs(row);
@@ -426,7 +426,7 @@ TEST(FindDisplay, WaitsAsleepAndTheKeyRunsAsTheNextCommand) {
     EXPECT_GT(HeadlessIdleCalls(), idles);
     WindowPtr w = CurrentWindow;
     EXPECT_EQ(w->CursorCol, 7) << "Right moved on from behind the occurrence";
-    const int row = w->FirstTextRow + w->CursorRow - 1;
+    const int row = CursorScreenRow(w);
     for (int col = 1; col <= 80; col++)
         EXPECT_EQ(HeadlessAttr(row, col), TextAttr) << "column " << col << " after the redraw";
 }

@@ -82,7 +82,7 @@ void SetText(WindowPtr w, const std::vector<std::string>& lines) {
         }
         prev = l;
     }
-    for (WindowPtr v = FirstWindow;;) {
+    ForEachWindow(FirstWindow, [w, first](WindowPtr v) {
         if (v->TextId == w->TextId) {
             v->TopLine = v->CurLine = first;
             v->CursorRow = 1;
@@ -91,9 +91,7 @@ void SetText(WindowPtr w, const std::vector<std::string>& lines) {
             v->BytePos = 0;
             v->LeftCol = 1;
         }
-        v = v->Next;
-        if (v == FirstWindow || !v) break;
-    }
+    });
     CountText(w);  // the lines above were linked and unlinked by hand
 }
 
