@@ -222,10 +222,6 @@ void ShowOccurrence(int s, int len) {
         w->LeftCol = int16_t(e - ScreenWidth + 2);
     PlaceCursor();
     ClearMessageLine();
-    // The status line drawn now stays up while the highlight waits for a key:
-    // its byte number must be the found position's, not the one before the
-    // jump.
-    RecountPosition(w);
     RedrawScreen();
     int x = s - w->LeftCol + 1;
     int count = e - s + 1;
@@ -434,6 +430,16 @@ void FindCommand() {
         GoToLineBelow(to.Line, FoundDistance, to.Col);
     if (CommandFailed) return;
     ShowOccurrence(col, len);
+    // The status line stays up while the highlight waits for a key: once the
+    // found screen is shown, its byte number is counted for the found
+    // position (a walk that gives way to a key changes nothing).
+    // The recount's own request for a redraw is answered here.
+    ConsolePresent();
+    int64_t before = CurrentWindow->BytePos;
+    bool redraw = RedrawPending;
+    RecountPosition(CurrentWindow);
+    RedrawPending = redraw;
+    if (CurrentWindow->BytePos != before) DrawStatusLine(CurrentWindow);
     AwaitKey();
 }
 
