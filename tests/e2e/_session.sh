@@ -111,3 +111,23 @@ wait_layout() {
     done
     e2e_fail "status lines on rows '$(status_rows)', want '$1'"
 }
+
+# The pane runs the viewer on a file (its pid in pid), under the file size limit
+# given, then notes its exit code (rc) and the terminal's settings before and
+# after (before, after) and prints DONE.
+start_recorded() {  # file [ulimit -f blocks]
+    rm -f pid rc before after
+    cat >run.sh <<RUN
+ulimit -c 0
+${2:+ulimit -f $2}
+stty -a >before
+sh -c 'echo \$\$ >pid; exec $(printf %q "$PELIX_BIN") $1'
+echo \$? >rc
+stty -a >after
+echo DONE
+exec sleep 600
+RUN
+    e2e_start "sh $E2E_DIR/run.sh"
+    wait_row 2 "//PELIX// Reading"
+    [ "$(e2e_tmux display -p -t e2e '#{alternate_on}')" = 1 ] || e2e_fail "not on the alternate screen"
+}

@@ -12,25 +12,6 @@
 cd "$E2E_DIR" || exit 1
 printf 'first line\r\nsecond line\r\n' >small.txt
 
-# The pane runs the viewer (its pid in pid) under the file size limit given,
-# then notes its exit code and the terminal's settings.
-start_viewer() {  # file [ulimit -f blocks]
-    rm -f pid rc before after
-    cat >run.sh <<RUN
-ulimit -c 0
-${2:+ulimit -f $2}
-stty -a >before
-sh -c 'echo \$\$ >pid; exec $(printf %q "$PELIX_BIN") $1'
-echo \$? >rc
-stty -a >after
-echo DONE
-exec sleep 600
-RUN
-    e2e_start "sh $E2E_DIR/run.sh"
-    wait_row 2 "//PELIX// Reading"
-    [ "$(e2e_tmux display -p -t e2e '#{alternate_on}')" = 1 ] || e2e_fail "not on the alternate screen"
-}
-
 check_restored() {  # what ended it
     e2e_wait_for DONE || e2e_fail "$1: the shell did not go on"
     diff <(tr ' ;' '\n\n' <before | sort) <(tr ' ;' '\n\n' <after | sort) >/dev/null ||
@@ -41,7 +22,7 @@ check_restored() {  # what ended it
 }
 
 for sig in USR1 USR2 ALRM PIPE XCPU VTALRM PROF PWR IO STKFLT RTMIN RTMIN+3 RTMAX; do
-    start_viewer small.txt
+    start_recorded small.txt
     kill -s "$sig" "$(cat pid)"
     check_restored "SIG$sig"
     want=$((128 + $(kill -l "$sig")))
@@ -49,7 +30,7 @@ for sig in USR1 USR2 ALRM PIPE XCPU VTALRM PROF PWR IO STKFLT RTMIN RTMIN+3 RTMA
 done
 
 for sig in SYS TRAP; do
-    start_viewer small.txt
+    start_recorded small.txt
     kill -s "$sig" "$(cat pid)"
     check_restored "SIG$sig"
     want=$((128 + $(kill -l "$sig")))
@@ -62,7 +43,7 @@ import sys
 with open("big.txt", "wb") as f:
     for i in range(60000): f.write(b"line %06d of a text bigger than the file size limit\r\n" % i)
 '
-start_viewer big.txt 2048
+start_recorded big.txt 2048
 kill -s XFSZ "$(cat pid)"
 sleep 0.3
 e2e_pane_dead && e2e_fail "SIGXFSZ ended the viewer"

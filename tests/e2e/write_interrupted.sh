@@ -15,20 +15,6 @@ with open("big.txt", "wb") as f:
     f.write(line * 2000000)
 '
 
-start_viewer() {
-    rm -f pid rc before after
-    cat >run.sh <<RUN
-stty -a >before
-sh -c 'echo \$\$ >pid; exec $(printf %q "$PELIX_BIN") big.txt'
-echo \$? >rc
-stty -a >after
-echo DONE
-exec sleep 600
-RUN
-    e2e_start "sh $E2E_DIR/run.sh"
-    wait_row 2 "//PELIX// Reading BIG.TXT"
-}
-
 # Type ^K N name (and y when asked), and send SIGTERM as soon as the write
 # shows on the disk (a new entry in the directory).
 write_and_kill() {  # name answer
@@ -52,12 +38,12 @@ write_and_kill() {  # name answer
     return 0
 }
 
-start_viewer
+start_recorded big.txt
 write_and_kill new.txt
 [ -e new.txt ] && e2e_fail "a half-written new.txt ($(stat -c %s new.txt) bytes) was left"
 
 printf 'old text\r\n' >old.txt
-start_viewer
+start_recorded big.txt
 write_and_kill old.txt y
 [ "$(cat old.txt)" = "$(printf 'old text\r\n')" ] || e2e_fail "old.txt changed: $(stat -c %s old.txt) bytes"
 [ "$(cat old.bak)" = "$(printf 'old text\r\n')" ] || e2e_fail "old.bak does not hold the old text"
