@@ -46,32 +46,16 @@ void PutText(int col, const char* s) {
 // Line and byte numbers up to this many characters fit the described columns.
 constexpr int StatusDigits = 6;
 
-// Decimal text of v (which may pass what 32 bits hold: a byte position in a
-// text of more than 2 GiB), "-" first when negative; out needs 20 bytes.
-int WideDecimal(int64_t v, char* out) {
-    if (v >= INT32_MIN && v <= INT32_MAX) return IntToDecimal(int32_t(v), out);
-    char rev[20];
-    int n = 0, k = 0;
-    uint64_t u = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
-    while (u > 0) {
-        rev[n++] = char('0' + u % 10);
-        u /= 10;
-    }
-    if (v < 0) out[k++] = '-';
-    while (n > 0) out[k++] = rev[--n];
-    return k;
-}
-
 // A number in decimal from col on.
 void PutNumber(int col, int64_t v) {
     char digits[20];
-    int n = WideDecimal(v, digits);
+    int n = IntToDecimal(v, digits);
     PutChars(col, reinterpret_cast<const uint8_t*>(digits), n);
 }
 
 int DecimalLength(int64_t v) {
     char digits[20];
-    return WideDecimal(v, digits);
+    return IntToDecimal(v, digits);
 }
 
 // "Line n  Col c  Byte b" as one piece ending at the row's last column, with
@@ -95,7 +79,7 @@ void PutPositionPiece(WindowPtr w) {
     add("  ");
     add(ByteLabel);
     add(" ");
-    n += WideDecimal(w->BytePos, piece + n);
+    n += IntToDecimal(w->BytePos, piece + n);
     int col = ScreenWidth - n + 1;
     if (col > 1) RowChars[col - 2] = BlankChar;
     PutChars(col, reinterpret_cast<const uint8_t*>(piece), n);

@@ -98,10 +98,10 @@ void RunError(int code) {
 
 // ---- decimal conversion -----------------------------------------------------------
 
-int IntToDecimal(int32_t v, char* out) {
-    char digits[10];
+int IntToDecimal(int64_t v, char* out) {
+    char digits[20];
     int n = 0;
-    uint32_t u = v < 0 ? 0u - uint32_t(v) : uint32_t(v);
+    uint64_t u = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
     do {
         digits[n++] = char('0' + u % 10);
         u /= 10;

@@ -27,8 +27,9 @@ extern ExitProcType ExitProc;
 [[noreturn]] void RunError(int code);  // "Runtime error N", exit chain, exit code N
 
 // Decimal text of v, without leading zeros or blanks, "-" first when negative.
-// Returns the length; out needs 12 bytes; not terminated.
-int IntToDecimal(int32_t v, char* out);
+// Returns the length; out needs 20 bytes (12 for a value that fits 32 bits);
+// not terminated.
+int IntToDecimal(int64_t v, char* out);
 // Integer conversion: leading blanks, an optional sign, then decimal digits or
 // '$' and hex digits, nothing after. Decimal up to 2147483647, hex up to 8
 // digits. Returns false (and *out = 0) when the text is no integer.

@@ -180,17 +180,12 @@ int LineLength(LinePtr line) {
 
 // " <total free heap bytes> RAM bytes free ", the whole figure however large.
 String FreeMemoryText() {
-    uint64_t total = HeapRoomMeasure().TotalFree;
     char digits[20];
-    int n = 0;
-    do {
-        digits[n++] = char('0' + total % 10);
-        total /= 10;
-    } while (total);
+    int n = IntToDecimal(int64_t(HeapRoomMeasure().TotalFree), digits);
     String s;
     s.Clear();
     s.Append(' ');
-    while (n) s.Append(uint8_t(digits[--n]));
+    for (int i = 0; i < n; i++) s.Append(uint8_t(digits[i]));
     s.Append(MessageText(MsgRamBytesFree));
     return s;
 }

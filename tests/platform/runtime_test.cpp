@@ -84,7 +84,7 @@ TEST(ValInteger, ReadsOnlyTheGivenLength) {
 
 TEST(IntToDecimal, WritesSignAndDigitsOnly) {
     struct Case {
-        int32_t v;
+        int64_t v;
         const char* text;
     };
     static const Case cases[] = {{0, "0"},
@@ -92,9 +92,12 @@ TEST(IntToDecimal, WritesSignAndDigitsOnly) {
                                  {-7, "-7"},
                                  {1000, "1000"},
                                  {INT32_MAX, "2147483647"},
-                                 {INT32_MIN, "-2147483648"}};
+                                 {INT32_MIN, "-2147483648"},
+                                 {4294967296LL, "4294967296"},
+                                 {INT64_MAX, "9223372036854775807"},
+                                 {INT64_MIN, "-9223372036854775808"}};
     for (const Case& c : cases) {
-        char out[12];
+        char out[20];
         int n = IntToDecimal(c.v, out);
         EXPECT_EQ(std::string(out, size_t(n)), c.text) << c.v;
     }
