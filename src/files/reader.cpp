@@ -259,14 +259,12 @@ static int FindUnixLineEnd(int i, int last, int n) {
 // The style goes to every window on the current window's text.
 static void SetTextStyle(bool unixText, bool utf8Text) {
     int16_t id = CurrentWindow->TextId;
-    WindowPtr v = CurrentWindow;
-    do {
+    ForEachWindow(CurrentWindow, [id, unixText, utf8Text](WindowPtr v) {
         if (v->TextId == id) {
             v->UnixText = unixText;
             v->Utf8Text = utf8Text;
         }
-        v = v->Next;
-    } while (v && v != CurrentWindow);
+    });
 }
 
 // Copy n bytes (at most MaxLoadedLine) with unaligned 16-, 8-, 4- and 1-byte

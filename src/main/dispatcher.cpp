@@ -107,14 +107,12 @@ void FilesAndWindowsGroup(uint8_t code) {
 // Is line part of a text that some window shows? Walks whole texts, so it is
 // asked only after a command that freed a text.
 bool LineShownSomewhere(LinePtr line) {
-    WindowPtr w = FirstWindow;
-    for (int n = 0; w && n < WindowRecords; n++) {
+    WindowPtr shown = FindWindow(FirstWindow, [line](WindowPtr w) {
         for (LinePtr l = FirstLineOf(w); l; l = l->Next)
             if (l == line) return true;
-        w = w->Next;
-        if (w == FirstWindow) break;
-    }
-    return false;
+        return false;
+    });
+    return bool(shown);
 }
 
 void RunHandler(uint8_t code) {
