@@ -10,7 +10,11 @@
 // the next block is appended behind it, so a line or a CR LF that crosses a
 // block boundary is found whole. Each line is copied once, straight from the
 // buffer into its exactly sized line buffer.
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "display/display.h"
 #include "files/files.h"
@@ -23,7 +27,7 @@
 
 constexpr int MaxFiles = 6;
 constexpr int NewFilePauseMs = 1500;
-constexpr int LineRecBytes = 16;
+constexpr uint32_t LineRecBytes = 16;
 constexpr uint8_t CR = 0x0D, LF = 0x0A, CtrlZ = 0x1A;
 // From this position on, fewer than 1000 positions of the buffer remain: an
 // unfinished line there is carried into the next block.
@@ -248,12 +252,66 @@ static bool IsUnixBlock(int n) {
     return FindLineEnd(1, n - 1, n) == 0;
 }
 
-// Position of the first LF in i..last (at most n); 0 if none.
-static int FindUnixLineEnd(int i, int last, int n) {
-    if (last > n) last = n;
-    if (i > last) return 0;
-    const void* p = std::memchr(&IoBuffer[i], LF, size_t(last - i + 1));
-    return p ? int(static_cast<const uint8_t*>(p) - IoBuffer) : 0;
+// The line ends of the block in IoBuffer[1..n], a bit per position (bit p % 64
+// of word p / 64): in a DOS text the CR of each CR LF pair whose LF lies at or
+// before n, in a Unix text each LF. Found for the whole block in one pass,
+// 16 positions at a time, and then walked bit by bit: the per-line search that
+// it replaces cost more than the rest of storing a line.
+static uint64_t EndBits[IoBufferSize / 64 + 1];
+static int EndWords;  // words of EndBits that belong to the block
+
+static void MarkLineEnds(int n, bool unixText) {
+    int limit = unixText ? n : n - 1;  // the last position that may hold an end
+    EndWords = limit / 64 + 1;
+    for (int w = 0; w < EndWords; w++) {
+        int p = w * 64;
+        uint64_t m = 0;
+#if defined(__SSE2__)
+        // Each load reads positions p .. p + 64 at most, inside IoBuffer.
+        if (p + 64 <= IoBufferSize) {
+            const __m128i cr = _mm_set1_epi8(char(CR)), lf = _mm_set1_epi8(char(LF));
+            for (int k = 0; k < 4; k++) {
+                const uint8_t* q = &IoBuffer[p + 16 * k];
+                __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+                __m128i hit;
+                if (unixText) {
+                    hit = _mm_cmpeq_epi8(here, lf);
+                } else {
+                    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
+                    hit = _mm_and_si128(_mm_cmpeq_epi8(here, cr), _mm_cmpeq_epi8(next, lf));
+                }
+                m |= uint64_t(uint32_t(_mm_movemask_epi8(hit))) << (16 * k);
+            }
+            EndBits[w] = m;
+            continue;
+        }
+#endif
+        for (int k = 0; k < 64 && p + k <= limit; k++) {
+            int q = p + k;
+            bool end = unixText ? IoBuffer[q] == LF : IoBuffer[q] == CR && IoBuffer[q + 1] == LF;
+            if (end) m |= uint64_t(1) << k;
+        }
+        EndBits[w] = m;
+    }
+    // Position 0 is no position of the block; those past the limit hold what
+    // an earlier block left.
+    EndBits[0] &= ~uint64_t(1);
+    int last = limit % 64;
+    if (last < 63) EndBits[EndWords - 1] &= (uint64_t(1) << (last + 1)) - 1;
+}
+
+// Position of the first line end in i..last; 0 if none.
+static int NextLineEnd(int i, int last) {
+    int w = i / 64, lastWord = last / 64;
+    if (lastWord >= EndWords) lastWord = EndWords - 1;
+    if (w > lastWord) return 0;
+    uint64_t bits = EndBits[w] & (~uint64_t(0) << (i % 64));
+    while (!bits) {
+        if (++w > lastWord) return 0;
+        bits = EndBits[w];
+    }
+    int j = w * 64 + std::countr_zero(bits);
+    return j <= last ? j : 0;
 }
 
 // The style goes to every window on the current window's text.
@@ -297,6 +355,56 @@ static int64_t RoomForBlock() {
     return ceiling - int64_t(m.HeapPtr);
 }
 
+static uint32_t RoundedBytes(uint32_t n) {
+    return (n + HeapGranularity - 1) & ~(HeapGranularity - 1);
+}
+
+// The lines of a block that passed the room test, waiting for their memory:
+// where each starts in IoBuffer and its length.
+struct PendingLine {
+    uint16_t Start, Len;
+};
+static PendingLine Pending[IoBufferSize + 1];
+
+// The pending lines, each a record and its buffer of Len + 2 bytes as
+// StoreLoadedLine makes them, taken from the arena in one allocation of bytes
+// (the lines' rounded sizes added up), so that they lie where line-by-line
+// allocations would have put them and are freed one by one later. Linked after
+// the current line, the last of them made the current line. False when the
+// arena refused them all (nothing was stored).
+static bool StorePendingLines(int count, uint32_t bytes) {
+    uint32_t off = HeapAlloc(bytes);
+    if (!off) return false;
+    WindowPtr w = CurrentWindow;
+    LinePtr prev = w->CurLine, after = prev->Next;
+    TextRec* text = ReadingText ? ReadingText : TextOf(w);
+    bool atEnd = text && text->LastLine == prev;
+    for (int k = 0; k < count; k++) {
+        int len = Pending[k].Len;
+        LinePtr l = FarAt<LineRec>(off);
+        l->Prev = prev;
+        l->Text = FarAt<uint8_t>(off + LineRecBytes);
+        l->Flags = 0;
+        l->Capacity = int16_t(len + 1);
+        prev->Next = l;
+        uint8_t* t = l->Text.Raw();
+        t[0] = BlankChar;
+        CopyPiece(t + 1, &IoBuffer[Pending[k].Start], len);
+        t[len + 1] = BlankChar;
+        off += RoundedBytes(uint32_t(len) + 2 + LineRecBytes);
+        prev = l;
+    }
+    prev->Next = after;
+    if (after) after->Prev = prev;
+    w->CurLine = prev;
+    NoteTextEdit();
+    if (text) {
+        text->LineCount += count;
+        if (atEnd) text->LastLine = prev;
+    }
+    return true;
+}
+
 // The loop of the reader: stops at the end of the text, the abort key, a read
 // error or when line memory runs short.
 static void ReadLines(FileRec& f) {
@@ -334,31 +442,57 @@ static void ReadLines(FileRec& f) {
         if (n <= 0) return;
         kept = 0;
         BlockRoom = RoomForBlock();
+        MarkLineEnds(n, unixText);
+        bool bulk = BlockRoom >= 0;
+        int pending = 0;
+        uint32_t pendingBytes = 0;
+        bool full = false;
         int i = 1;
         while (i <= n) {
             // A line end further than MaxLoadedLine away cannot end this piece.
-            int j = unixText ? FindUnixLineEnd(i, i + MaxLoadedLine, n)
-                             : FindLineEnd(i, i + MaxLoadedLine, n);
+            int j = NextLineEnd(i, i + MaxLoadedLine);
             int len, next;
             if (!j && i >= CarryFrom) {
-                kept = n - i + 1;
-                std::memmove(&IoBuffer[1], &IoBuffer[i], size_t(kept));
+                kept = n - i + 1;  // moved to the front once the block's lines are stored
                 break;
             }
-            if (j && j - i <= MaxLoadedLine) {
+            if (j) {
                 len = j - i;
                 next = unixText ? j + 1 : j + 2;
             } else {
                 len = n - i + 1 < MaxLoadedLine ? n - i + 1 : MaxLoadedLine;
                 next = i + len;
             }
-            if (!StoreLoadedLine(len + 1)) return;
-            uint8_t* t = CurrentWindow->CurLine->Text.Raw();
-            t[0] = BlankChar;
-            CopyPiece(t + 1, &IoBuffer[i], len);
-            t[len + 1] = BlankChar;
+            if (bulk) {
+                // The room test of StoreLoadedLine, line by line, against the
+                // distance kept for the block.
+                uint32_t need = uint32_t(len) + 2 + LineRecBytes;
+                if (int64_t(need) >= BlockRoom) {
+                    full = true;
+                    break;
+                }
+                uint32_t taken = RoundedBytes(need);
+                BlockRoom -= taken;
+                pendingBytes += taken;
+                Pending[pending].Start = uint16_t(i);
+                Pending[pending].Len = uint16_t(len);
+                pending++;
+            } else {
+                if (!StoreLoadedLine(len + 1)) return;
+                uint8_t* t = CurrentWindow->CurLine->Text.Raw();
+                t[0] = BlankChar;
+                CopyPiece(t + 1, &IoBuffer[i], len);
+                t[len + 1] = BlankChar;
+            }
             i = next;
         }
+        if (pending > 0 && !StorePendingLines(pending, pendingBytes)) full = true;
+        if (full) {
+            ShowError(ErrNoMemory);
+            CommandFailed = false;
+            return;
+        }
+        if (kept > 0) std::memmove(&IoBuffer[1], &IoBuffer[i], size_t(kept));
     }
 }
 

@@ -22,6 +22,7 @@
 
 #include <bit>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -114,42 +115,47 @@ std::set<std::pair<uint32_t, uint32_t>> LargeFree;  // (size, start) of larger b
 uint64_t FreeBytes;                                 // sum of the freed blocks
 
 // Faulting in fresh pages (the kernel clears each one) is most of what loading
-// a large text costs. A helper thread faults the arena in ahead of the bump
-// pointer, in one call per chunk, while the viewer fills the pages below; its
-// lead grows with the arena in use, so that a small text costs nothing more and
-// a large one at most a thirty-second more resident memory. Faulting in only
-// commits pages: the helper never writes to the arena.
+// a large text costs, and one core clears pages slower than the viewer fills
+// them. Helper threads (up to MaxHelpers, one core left to the viewer) fault
+// the arena in ahead of the bump pointer, each taking the next chunk in one
+// call, while the viewer fills the pages below; the lead grows with the arena
+// in use, so that a small text costs nothing more and a large one at most a
+// thirty-second more resident memory. Faulting in only commits pages: the
+// helpers never write to the arena.
 constexpr uint32_t PopulateChunk = 2u << 20;
 constexpr uint32_t PopulateFrom = 1u << 20;  // below this the viewer's own faults are few
 constexpr uint32_t MinLead = 4u << 20, MaxLead = 32u << 20;
+constexpr int MaxHelpers = 3;
 
 struct PopulatorRec {
-    std::thread Helper;
+    std::thread Helpers[MaxHelpers];
+    int HelperCount = 0;
     std::mutex Lock;
     std::condition_variable Wake;  // a new target, or Stop
-    std::condition_variable Idle;  // the helper waits
+    std::condition_variable Idle;  // a helper has finished a chunk
     uint8_t* Base = nullptr;
-    uint32_t Target = 0;  // fault in the arena below this
-    uint32_t Done = 0;    // the arena below this is faulted in
-    bool Busy = false;    // a chunk is being faulted in
+    uint32_t Target = 0;   // fault in the arena below this
+    uint32_t Claimed = 0;  // the arena below this is faulted in, or a helper is at it
+    int Busy = 0;          // helpers faulting in a chunk now
     bool Stop = false;
     bool Failed = false;  // the host cannot fault in ahead: give up
 };
 
-// Never destroyed at exit: the helper may still wait on it then.
+// Created once, ended by the exit handler (so that nothing runs beside the
+// checks a sanitizer makes at exit).
 PopulatorRec* Populator;
 uint32_t NextRequest;  // the viewer's side: the bump pointer that asks for more
 
 void Populate(PopulatorRec* p) {
     std::unique_lock<std::mutex> l(p->Lock);
     for (;;) {
-        p->Idle.notify_all();
-        p->Wake.wait(l, [&] { return p->Stop || (!p->Failed && p->Done < p->Target); });
+        p->Wake.wait(l, [&] { return p->Stop || (!p->Failed && p->Claimed < p->Target); });
         if (p->Stop) return;
-        uint32_t from = p->Done, to = from + PopulateChunk;
+        uint32_t from = p->Claimed, to = from + PopulateChunk;
         if (to > p->Target || to < from) to = p->Target;
         uint8_t* base = p->Base;
-        p->Busy = true;
+        p->Claimed = to;
+        p->Busy++;
         l.unlock();
 #ifdef MADV_POPULATE_WRITE
         bool ok = madvise(base + from, to - from, MADV_POPULATE_WRITE) == 0;
@@ -157,19 +163,48 @@ void Populate(PopulatorRec* p) {
         bool ok = base && false;
 #endif
         l.lock();
-        p->Busy = false;
-        p->Done = to;
+        p->Busy--;
         if (!ok) p->Failed = true;
+        p->Idle.notify_all();
     }
 }
 
-// Waits until the helper faults in nothing, so the arena can be unmapped.
+// Waits until no helper faults in anything, so the arena can be unmapped.
 void StopPopulating() {
     if (!Populator) return;
     std::unique_lock<std::mutex> l(Populator->Lock);
-    Populator->Target = Populator->Done = 0;
+    Populator->Target = Populator->Claimed = 0;
     Populator->Base = nullptr;
-    Populator->Idle.wait(l, [] { return !Populator->Busy; });
+    Populator->Idle.wait(l, [] { return Populator->Busy == 0; });
+}
+
+// At exit: the helpers end and are joined.
+void EndHelpers() {
+    {
+        std::lock_guard<std::mutex> l(Populator->Lock);
+        Populator->Stop = true;
+    }
+    Populator->Wake.notify_all();
+    for (int i = 0; i < Populator->HelperCount; i++) Populator->Helpers[i].join();
+    Populator->HelperCount = 0;
+}
+
+void StartHelpers() {
+    Populator = new PopulatorRec;
+    unsigned cores = std::thread::hardware_concurrency();
+    int n = cores > 1 ? int(cores) - 1 : 1;
+    if (n > MaxHelpers) n = MaxHelpers;
+    // The helpers take no signal: each one goes to the viewer's thread,
+    // whose waits it is meant to end.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    for (int i = 0; i < n; i++) {
+        Populator->Helpers[i] = std::thread(Populate, Populator);
+        Populator->HelperCount++;
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    std::atexit(EndHelpers);
 }
 
 // Called as the bump pointer passes NextRequest.
@@ -181,28 +216,19 @@ void PopulateAhead() {
     if (lead > MaxLead) lead = MaxLead;
     uint32_t target = HeapEnd - HeapPtr > lead ? HeapPtr + lead : HeapEnd;
     target &= ~uint32_t(4095);
-    if (!Populator) {
-        // The helper takes no signal: each one goes to the viewer's thread,
-        // whose waits it is meant to end.
-        sigset_t all, old;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &old);
-        Populator = new PopulatorRec;
-        Populator->Helper = std::thread(Populate, Populator);
-        pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    }
+    if (!Populator) StartHelpers();
     {
         std::lock_guard<std::mutex> l(Populator->Lock);
-        if (Populator->Failed) return;
+        if (Populator->Failed || Populator->Stop) return;
         if (!Populator->Base) {
             Populator->Base = HeapBase;
             // What the viewer has written is faulted in already.
-            Populator->Done = HeapPtr & ~uint32_t(4095);
+            Populator->Claimed = HeapPtr & ~uint32_t(4095);
         }
         if (target <= Populator->Target) return;
         Populator->Target = target;
     }
-    Populator->Wake.notify_one();
+    Populator->Wake.notify_all();
 }
 
 uint32_t RoundSize(uint32_t size) {
