@@ -10,6 +10,9 @@ polls resolve a few milliseconds). One run of a program on a file:
   idle    CPU time (utime + stime from /proc/PID/stat) used over 3 seconds
           while nothing is typed, half a second after the first screen;
   end     the end-of-file key sent until the last line's text shows;
+  key     at once after that (pelix is still counting the bytes before the
+          end then, giving way to keys), the page-up key sent until the last
+          line's text has left the screen;
   find    back at the top, the find keys for a string that stands only on the
           last line sent until that line shows;
   peak    VmHWM of the program's own process (not tmux's) after all of it.
@@ -170,11 +173,13 @@ class Pane:
 
 def programs(pelix, before=None):
     progs = {
-        "pelix": dict(argv=[pelix], end=["C-NPage"], top=["C-PPage"],
+        "pelix": dict(argv=[pelix], end=["C-NPage"], page=["PPage"], top=["C-PPage"],
                       find=["C-q", "f", NEEDLE, "Enter", "Enter"], quit=["Escape", "C-k", "q"]),
-        "less": dict(argv=["less"], end=["G"], top=["g"], find=["/" + NEEDLE, "Enter"],
+        "less": dict(argv=["less"], end=["G"], page=["PPage"], top=["g"],
+                     find=["/" + NEEDLE, "Enter"],
                      quit=["q"]),
-        "vim": dict(argv=["vim", "-R"], end=["G"], top=["g", "g"], find=["/" + NEEDLE, "Enter"],
+        "vim": dict(argv=["vim", "-R"], end=["G"], page=["PPage"], top=["g", "g"],
+                    find=["/" + NEEDLE, "Enter"],
                     quit=["Escape", ":qa!", "Enter"]),
     }
     if before:  # an earlier build of pelix, for before-and-after figures from one run
@@ -204,6 +209,10 @@ def one_run(name, prog, path, scratch, timeout, skip=()):
         r["end"] = pane.timed_keys(lambda s: LAST in s, timeout, *prog["end"])
         if r["end"] is None:
             raise RuntimeError("%s: the end key did not show the last line:\n%s"
+                               % (name, pane.screen()))
+        r["key"] = pane.timed_keys(lambda s: LAST not in s, timeout, *prog["page"])
+        if r["key"] is None:
+            raise RuntimeError("%s: the page-up key did not leave the last line:\n%s"
                                % (name, pane.screen()))
         if pane.timed_keys(lambda s: FIRST in s and LAST not in s, timeout, *prog["top"]) is None:
             raise RuntimeError("%s: did not go back to the top:\n%s" % (name, pane.screen()))
@@ -304,11 +313,13 @@ def main():
                                             version(["vim", "--version"])))
     print("- terminal: tmux %s pane of 80 x 25; median of %d runs; files in the page cache"
           % (version(["tmux", "-V"]).replace("tmux ", ""), a.runs))
-    print("- keys: end = pelix ^PgDn, less G, vim G; find (from the top) = pelix ^Q F %s Enter "
+    print("- keys: end = pelix ^PgDn, less G, vim G; page up = PgUp; find (from the top) = "
+          "pelix ^Q F %s Enter "
           "Enter, less and vim /%s Enter" % (NEEDLE, NEEDLE))
     print("- ratios: the peer's figure divided by pelix's; above 1, pelix is faster or smaller")
     print()
     metrics = [("first", "first screen"), ("end", "to the end of the file"),
+               ("key", "page up, at once after the end"),
                ("find", "find a string on the last line"), ("peak", "peak memory (VmHWM)"),
                ("idle", "CPU used idle over 3 s")]
     scratch = tempfile.mkdtemp(prefix="pelix-peers.")
