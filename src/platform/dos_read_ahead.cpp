@@ -43,6 +43,7 @@ struct ReadAheadRec {
     size_t MapLen = 0;
     off_t Limit = 0;             // mapped: deliver below this (the file's size when last looked at)
     off_t NextLook = 0;          // mapped: look at the file's size again from here
+    off_t Dropped = 0;           // mapped: the pages below this are let go
     std::vector<uint8_t> Bytes;  // the piece size, allocated once
     size_t Len = 0;              // bytes of the piece read
     size_t Taken = 0;            // bytes of it delivered
@@ -106,11 +107,20 @@ bool GuardedCopy(uint8_t* dst, const uint8_t* src, size_t n) {
     return true;
 }
 
-// The mapping delivers no byte past what the file holds now.
+// The mapping delivers no byte past what the file holds now. The pages
+// delivered are let go, DropBytes at a time: they stay in the page cache, but
+// would otherwise count as the program's memory.
+constexpr off_t DropBytes = 4 << 20;
 void LookAtSize(ReadAheadRec* r) {
     struct stat st;
     if (fstat(r->Fd, &st) == 0 && st.st_size < r->Limit) r->Limit = st.st_size;
     r->NextLook = r->Next + off_t(PieceBytes);
+    off_t done = r->Next & ~off_t(4095);
+    if (done - r->Dropped >= DropBytes) {
+        madvise(const_cast<uint8_t*>(r->Map) + r->Dropped, size_t(done - r->Dropped),
+                MADV_DONTNEED);
+        r->Dropped = done;
+    }
 }
 
 // A mapping of the whole file, reading from start; false when the host gives none.
