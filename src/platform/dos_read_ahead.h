@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint32_t DefaultReadAheadPiece = 256u << 10;  // bytes per host read or size look
+constexpr uint32_t DefaultReadAheadPiece = 256u << 10;  // bytes per host read
 constexpr uint64_t DefaultReadAheadFrom = 1u << 20;     // smallest file that is read ahead
 
 // Serve a read of the regular file fd, open for reading only in handle slot
@@ -17,9 +17,8 @@ void DosReadAheadClose(int slot);
 // Every slot closed and the start settings: DefaultReadAheadPiece and
 // DefaultReadAheadFrom.
 void DosReadAheadReset();
-// For tests: the bytes of each host read (mapped: between looks at the file's
-// size), the smallest file read ahead (0: every regular file), and whether
-// files are mapped or read in pieces.
-void DosReadAheadSetup(uint32_t pieceBytes, uint64_t fromFileBytes, bool mapping = true);
+// For tests: the bytes of each host read and the smallest file read ahead
+// (0: every regular file).
+void DosReadAheadSetup(uint32_t pieceBytes, uint64_t fromFileBytes);
 // Slots that read ahead now (the end of the file not yet delivered).
 int DosReadAheadActive();

@@ -38,31 +38,30 @@ TEST_F(ReadAhead, ServesTheExactBytesAcrossItsPiecesAndAtTheEnd) {
     const size_t sizes[] = {1,         4095,      4096,           piece - 1,       piece,
                             piece + 1, 3 * piece, 4 * piece + 17, 9 * piece + 4096};
     const uint16_t counts[] = {4096, 7, 5000};
-    for (bool mapped : {true, false})
-        for (size_t size : sizes)
-            for (uint16_t count : counts) {
-                SCOPED_TRACE("file of " + std::to_string(size) + " bytes, reads of " +
-                             std::to_string(count) + (mapped ? ", mapped" : ", in pieces"));
-                DosReadAheadSetup(piece, 0, mapped);
-                std::string bytes = Pattern(size);
-                PutFile("t.bin", bytes);
-                uint16_t h = OpenForReading("T.BIN");
-                std::string head(count, '\0');
-                uint16_t got = 0;
-                ASSERT_EQ(DosRead(h, head.data(), count, &got), DosOk);
-                EXPECT_EQ(got, std::min<size_t>(count, size));
-                if (size > count) {
-                    EXPECT_EQ(DosReadAheadActive(), 1) << "read ahead until the end";
-                }
-                std::string all = head.substr(0, got) + ReadToEnd(h, count);
-                EXPECT_TRUE(all == bytes) << "the bytes differ";
-                EXPECT_EQ(DosReadAheadActive(), 0) << "the end of the file ends the read-ahead";
-                // After the end the handle reads the host directly: what the file
-                // gains is read on, as without the read-ahead.
-                { std::ofstream(HostPath("t.bin"), std::ios::binary | std::ios::app) << "more"; }
-                EXPECT_EQ(ReadToEnd(h, count), "more");
-                EXPECT_EQ(DosClose(h), DosOk);
+    for (size_t size : sizes)
+        for (uint16_t count : counts) {
+            SCOPED_TRACE("file of " + std::to_string(size) + " bytes, reads of " +
+                         std::to_string(count));
+            DosReadAheadSetup(piece, 0);
+            std::string bytes = Pattern(size);
+            PutFile("t.bin", bytes);
+            uint16_t h = OpenForReading("T.BIN");
+            std::string head(count, '\0');
+            uint16_t got = 0;
+            ASSERT_EQ(DosRead(h, head.data(), count, &got), DosOk);
+            EXPECT_EQ(got, std::min<size_t>(count, size));
+            if (size > count) {
+                EXPECT_EQ(DosReadAheadActive(), 1) << "read ahead until the end";
             }
+            std::string all = head.substr(0, got) + ReadToEnd(h, count);
+            EXPECT_TRUE(all == bytes) << "the bytes differ";
+            EXPECT_EQ(DosReadAheadActive(), 0) << "the end of the file ends the read-ahead";
+            // After the end the handle reads the host directly: what the file
+            // gains is read on, as without the read-ahead.
+            { std::ofstream(HostPath("t.bin"), std::ios::binary | std::ios::app) << "more"; }
+            EXPECT_EQ(ReadToEnd(h, count), "more");
+            EXPECT_EQ(DosClose(h), DosOk);
+        }
 }
 
 TEST_F(ReadAhead, EmptyAndShortFilesAndDevicesAreReadDirectly) {
@@ -150,37 +149,6 @@ TEST_F(ReadAhead, FaultsAndClosingMidFile) {
     DosCloseAllHandles();
     EXPECT_EQ(DosReadAheadActive(), 0);
     EXPECT_EQ(DosOpenHandles(), 0);
-}
-
-// A mapped file that shrinks while it is read: what is read ends where the
-// file ends now, whether the size was looked at again or a page had gone.
-TEST_F(ReadAhead, AMappedFileThatShrinksEndsWhereItEndsNow) {
-    const std::string bytes = Pattern(40000);
-    struct Case {
-        const char* what;
-        uint32_t piece;  // bytes between looks at the size
-        off_t cutTo;
-    } cases[] = {
-        {"the size looked at before each read", 4096, 10000},
-        {"a page gone under the copy", 1u << 20, 8192},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        DosReadAheadSetup(c.piece, 0, true);
-        PutFile("t.bin", bytes);
-        uint16_t h = OpenForReading("T.BIN");
-        std::string head(4096, '\0');
-        uint16_t got = 0;
-        ASSERT_EQ(DosRead(h, head.data(), 4096, &got), DosOk);
-        ASSERT_EQ(DosReadAheadActive(), 1);
-        ASSERT_EQ(truncate(HostPath("t.bin").c_str(), c.cutTo), 0);
-        std::string all = head.substr(0, got) + ReadToEnd(h, 4096);
-        EXPECT_TRUE(all == bytes.substr(0, size_t(c.cutTo))) << all.size() << " bytes read";
-        EXPECT_EQ(DosReadAheadActive(), 0);
-        { std::ofstream(HostPath("t.bin"), std::ios::binary | std::ios::app) << "more"; }
-        EXPECT_EQ(ReadToEnd(h, 4096), "more");
-        EXPECT_EQ(DosClose(h), DosOk);
-    }
 }
 
 }  // namespace

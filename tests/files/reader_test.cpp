@@ -99,20 +99,19 @@ TEST(Reader, FileBytesBecomeLines) {
 }
 
 // The same table through the read-ahead below the reader's 4096-byte reads,
-// mapped and in pieces that end on, before and after the reader's blocks.
+// with pieces that end on, before and after the reader's blocks.
 TEST(Reader, FileBytesBecomeLinesThroughTheReadAhead) {
-    for (bool mapped : {true, false})
-        for (uint32_t piece : {1000u, 4096u, 4097u, 65536u})
-            for (const ReadCase& c : ReadCases()) {
-                StartViewer();
-                DosReadAheadSetup(piece, 0, mapped);
-                PutFile("t.txt", c.bytes);
-                HeadlessRun([] { ReadFileIntoText(Name("D:\\T.TXT")); });
-                EXPECT_EQ(TextLines(CurrentWindow), c.lines) << c.what << ", pieces of " << piece;
-                EXPECT_FALSE(CommandFailed) << c.what;
-                EXPECT_EQ(DosOpenHandles(), 0) << c.what;
-                EXPECT_EQ(DosReadAheadActive(), 0) << c.what;
-            }
+    for (uint32_t piece : {1000u, 4096u, 4097u, 65536u})
+        for (const ReadCase& c : ReadCases()) {
+            StartViewer();
+            DosReadAheadSetup(piece, 0);
+            PutFile("t.txt", c.bytes);
+            HeadlessRun([] { ReadFileIntoText(Name("D:\\T.TXT")); });
+            EXPECT_EQ(TextLines(CurrentWindow), c.lines) << c.what << ", pieces of " << piece;
+            EXPECT_FALSE(CommandFailed) << c.what;
+            EXPECT_EQ(DosOpenHandles(), 0) << c.what;
+            EXPECT_EQ(DosReadAheadActive(), 0) << c.what;
+        }
 }
 
 // The style is decided by the first block (4096 bytes): an LF there and no
