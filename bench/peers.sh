@@ -48,7 +48,8 @@ fi
 python3 "$here/peers.py" --pelix "$build/pelix" "$@" \
     "$files/typ10.txt" "$files/typ100.txt" "$files/typ500.txt"
 if [ "$big" != 0 ]; then
-    # One run: vim needs a minute for it, and less minutes to find on the last line.
-    python3 "$here/peers.py" --pelix "$build/pelix" --runs 1 --timeout 300 --skip less:find \
+    # One run (the options given go here too, --runs aside): vim needs a minute for
+    # it, and less minutes to find on the last line.
+    python3 "$here/peers.py" --pelix "$build/pelix" "$@" --runs 1 --timeout 300 --skip less:find \
         "$files/typ2000.txt" | sed -n '/^## /,$p'
 fi
