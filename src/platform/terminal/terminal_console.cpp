@@ -50,6 +50,7 @@ static int Tty;                       // the terminal, -1 when not open
 static volatile sig_atomic_t Active;  // raw mode and alternate screen are on
 static volatile sig_atomic_t Ending;  // Halt is under way: no more waiting, no second Halt
 static bool TtyGone;                  // end of file or an error on the terminal
+static bool HupBlockedAtStart;        // the program was started with SIGHUP blocked
 static termios SavedMode, RawMode;
 static TerminalCaps Caps;
 static KeyDecoderSetup Decoder;
@@ -469,6 +470,8 @@ static void AtExit() {
 
 void ConsoleInit() {
     if (Active) ConsoleShutdown();
+    sigset_t mask;
+    HupBlockedAtStart = sigprocmask(SIG_BLOCK, nullptr, &mask) == 0 && sigismember(&mask, SIGHUP);
     std::setlocale(LC_CTYPE, "");
     bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     Tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -646,10 +649,24 @@ void ConsoleGotoXY(int col, int row) {
 // comes as a key and the console has no break check of its own.
 void ConsoleSetBreakCheck(bool) {}
 
+// A hangup that comes again once the end is decided (it often comes twice),
+// or any other ending signal, must not turn the exit code into death by
+// signal once the handlers are gone. Blocked, it is dropped with the process.
+static void BlockEndingSignals() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int sig : TerminatingSignals) sigaddset(&ending, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) sigaddset(&ending, sig);
+    sigprocmask(SIG_BLOCK, &ending, nullptr);
+}
+
 void ConsoleShutdown() {
     if (Active) {
         Active = 0;
         RestoreTerminalNow();
+        // Ending through a signal or a terminal that went away: the exit
+        // follows, and the handlers go now.
+        if (Ending) BlockEndingSignals();
         RemoveHandlers();
     }
     if (Tty >= 0) {
@@ -665,14 +682,13 @@ uint64_t ConsoleMillis() {
 }
 
 void BackendExit(int code) {
-    // The end is decided: a hangup that comes again now (it often comes twice)
-    // or any other ending signal must not turn exit code into death by signal
-    // once the handlers are gone. Blocked, it is dropped with the process.
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (int sig : TerminatingSignals) sigaddset(&ending, sig);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) sigaddset(&ending, sig);
-    sigprocmask(SIG_BLOCK, &ending, nullptr);
+    BlockEndingSignals();
+    // A terminal that hangs up reads as ended a moment before the kernel sends
+    // its SIGHUP: when the hangup is there by now, the program ends by it.
+    sigset_t pending;
+    if (code == 0 && TtyGone && !HupBlockedAtStart && sigpending(&pending) == 0 &&
+        sigismember(&pending, SIGHUP))
+        code = 128 + SIGHUP;
     DosRemoveTemporaries();
     ConsoleShutdown();
     std::fflush(stdout);
