@@ -12,7 +12,11 @@
 // occurrence in the search buffer then ends inside the line's text, so it is
 // an occurrence in the buffer too. Such lines are passed over without their
 // length, copy or fold; the others are searched as described.
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "display/display.h"
 #include "input/input.h"
@@ -101,6 +105,11 @@ inline bool MatchesAt(const uint8_t* t, int k, const PStr<80>& p, bool fold) {
 // each in either case with IgnoreCase: the pair least likely in ordinary text,
 // so that few places need the whole pattern compared.
 using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+// Starts a line may have for LineMayMatch to look at all of them in one go,
+// and the bytes that look reads from the start of the buffer at most.
+constexpr int WindowStarts = 128;
+constexpr uint32_t WindowBytes = 1 + 80 + WindowStarts + 16 + 1;
 struct PairProbe {
     int At;                      // the pair is p[At + 1], p[At + 2]
     uint8_t A1, B1;              // the first byte, both cases
@@ -149,11 +158,49 @@ PairProbe ChooseProbe(const PStr<80>& p) {
 // step, and the whole pattern compared where it stands. Only for a pattern of
 // at least two bytes whose last byte is neither blank, CR nor LF (see the top
 // of the file).
-bool LineMayMatch(LinePtr line, const PStr<80>& p, const PairProbe& q) {
+bool LineMayMatch(LinePtr line, const PStr<80>& p, const PairProbe& q, uint32_t windowTop) {
     const int m = p.Length();
     const int cap = line->Capacity;
     const uint8_t* t = line->Text.Raw();  // t[1..cap] are the columns
     const int last = cap - m + 1;         // the rightmost start
+#if defined(__SSE2__)
+    // The starts 1 .. WindowStarts of most lines in one go, with no loop whose
+    // end changes from line to line: the bytes looked at run past the
+    // buffer into the arena after it (whatever lies there is masked off),
+    // so only a buffer that ends below windowTop is looked at this way.
+    if (last <= WindowStarts && line->Text.Off <= windowTop) {
+        if (last < 1) return false;
+        const uint8_t* b = t + 1 + q.At;
+        const __m128i a1 = __m128i(q.VA1), b1 = __m128i(q.VB1);
+        const __m128i a2 = __m128i(q.VA2), b2 = __m128i(q.VB2);
+        auto hits = [&](int j) __attribute__((always_inline)) {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * j));
+            __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * j + 1));
+            __m128i h = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(x, a1), _mm_cmpeq_epi8(x, b1)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(y, a2), _mm_cmpeq_epi8(y, b2)));
+            return uint64_t(uint32_t(_mm_movemask_epi8(h)));
+        };
+        uint64_t lo = hits(0) | hits(1) << 16 | hits(2) << 32 | hits(3) << 48;
+        uint64_t hi = hits(4) | hits(5) << 16 | hits(6) << 32 | hits(7) << 48;
+        // Bit s - 1 stands for the start s; only starts up to last count.
+        uint64_t keepLo = last >= 64 ? ~uint64_t(0) : (uint64_t(1) << last) - 1;
+        uint64_t keepHi = last > 64 ? ~uint64_t(0) >> (128 - last) : 0;
+        lo &= keepLo;
+        hi &= keepHi;
+        if ((lo | hi) == 0) return false;
+        for (int half = 0; half < 2; half++) {
+            uint64_t bits = half ? hi : lo;
+            while (bits) {
+                int s = half * 64 + std::countr_zero(bits) + 1;
+                if (MatchesAt(t, s, p, IgnoreCase)) return true;
+                bits &= bits - 1;
+            }
+        }
+        return false;
+    }
+#else
+    (void)windowTop;
+#endif
     auto pairAt = [&](int s) {
         uint8_t x = t[s + q.At], y = t[s + q.At + 1];
         return (x == q.A1 || x == q.B1) && (y == q.A2 || y == q.B2);
@@ -329,6 +376,9 @@ LinePtr SearchText(LinePtr line, const PStr<80>& pattern, int& col) {
     const uint8_t end = p.Length() > 0 ? p[p.Length()] : BlankChar;
     const bool filter = p.Length() >= 2 && end != BlankChar && end != CR && end != LF;
     const PairProbe probe = ChooseProbe(p);
+    // A line buffer that starts below this has WindowBytes of the arena after it.
+    const HeapMeasurements heap = HeapRoomMeasure();
+    const uint32_t windowTop = heap.HeapEnd > WindowBytes ? heap.HeapEnd - WindowBytes : 0;
     bool skip = false;  // the line holds no occurrence
     int32_t passed = 0;
     int len = line ? LineLength(line) : 0;
@@ -350,7 +400,7 @@ LinePtr SearchText(LinePtr line, const PStr<80>& pattern, int& col) {
             if (!line) break;
             passed++;
             if (LimitToBlock && line == (Backward ? BlockBegin.Line : BlockEnd.Line)) limit = true;
-            skip = filter && !LineMayMatch(line, p, probe);
+            skip = filter && !LineMayMatch(line, p, probe, windowTop);
             if (skip) continue;
             len = LineLength(line);
             col = Backward ? len + 2 : 1;

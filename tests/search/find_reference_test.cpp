@@ -126,8 +126,9 @@ Hit Reference(const std::vector<std::string>& text, int line, int col, std::stri
     }
 }
 
-// Lines whose lengths straddle the scan's sixteen-byte steps, with the words
-// put at their first and last columns and across a step.
+// Lines whose lengths straddle the scan's sixteen-byte steps and the 128
+// starts it looks at in one go, with the words put at their first and last
+// columns and across a step.
 std::vector<std::string> BuildText(int seed) {
     std::vector<std::string> t;
     uint32_t x = uint32_t(seed) * 2654435761u + 1;
@@ -136,7 +137,8 @@ std::vector<std::string> BuildText(int seed) {
         return (x >> 16) & 0x7FFF;
     };
     const char* alphabet = "abcNEedl .,\r\n_x";
-    const int lengths[] = {0, 1, 2, 15, 16, 17, 18, 31, 32, 33, 47, 48, 63, 64, 65, 998, 999, 5};
+    const int lengths[] = {0,  1,  2,  15,  16,  17,  18,  31,  32,  33,  47,  48,
+                           63, 64, 65, 120, 126, 127, 128, 129, 135, 998, 999, 5};
     for (int len : lengths) {
         std::string s;
         for (int i = 0; i < len; i++) s += alphabet[next() % 15];
