@@ -536,35 +536,11 @@ void ConsoleInit() {
     Present();
 }
 
-// A busy caller (a search asks every few hundred nanoseconds) would spend more
-// on reading the exact clock than on its work. The coarse clock (one reading
-// of memory the kernel keeps up to date, no counter read) says whether a tick
-// of it has passed; within one tick the exact clock is read only every
-// MaxSkippedLooks calls. So the terminal is still looked at within a tick of
-// the coarse clock (a few milliseconds), however seldom the caller asks.
-constexpr int MaxSkippedLooks = 64;
-static int64_t LastCoarseTick;
-static int SkippedLooks;
-
-static bool TooSoonToLook() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    int64_t tick = int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-    if (tick == LastCoarseTick && SkippedLooks < MaxSkippedLooks) {
-        SkippedLooks++;
-        return true;
-    }
-    LastCoarseTick = tick;
-    SkippedLooks = 0;
-    return false;
-}
-
 bool ConsoleKeyPressed() {
     if (!Active) return false;
     CheckEvents();
     if (Ending) return false;
     if (KeyCount > 0) return true;
-    if (!Incomplete && TooSoonToLook()) return false;
     uint64_t now = NowNs();
     if (VideoChangeCount != PresentedChanges && now - LastPresentNs >= PresentIntervalNs) Present();
     // Looking at the terminal costs a system call: while the program is busy
