@@ -17,7 +17,8 @@ polls resolve a few milliseconds). One run of a program on a file:
           last line sent until that line shows;
   peak    VmHWM of the program's own process (not tmux's) after all of it.
 
-The median of the runs is reported, per file, as a Markdown table with the
+The programs take turns (one run of each, then the next round), and the
+median of the runs is reported, per file, as a Markdown table with the
 peers' figures as multiples of pelix's.
 """
 import argparse
@@ -331,16 +332,19 @@ def main():
                 lines = sum(chunk.count(b"\n") for chunk in iter(lambda: f.read(1 << 20), b""))
             size = os.path.getsize(path)
             med = {}
-            for n in names:
-                runs = []
-                for _ in range(a.runs):
+            # The programs take turns, one run each, so that a slow spell of
+            # the machine falls on all of them alike.
+            runs = {n: [] for n in names}
+            for _ in range(a.runs):
+                for n in names:
                     try:
-                        runs.append(one_run(n, progs[n], path, scratch, a.timeout,
-                                            skips.get(n, ())))
+                        runs[n].append(one_run(n, progs[n], path, scratch, a.timeout,
+                                               skips.get(n, ())))
                     except RuntimeError as e:
                         failed = True
                         print("  FAILED: %s" % e, file=sys.stderr)
-                med[n] = {m: median([r.get(m) for r in runs]) for m, _ in metrics}
+            for n in names:
+                med[n] = {m: median([r.get(m) for r in runs[n]]) for m, _ in metrics}
                 print("  %s on %s: %s" % (n, os.path.basename(path), ", ".join(
                     "%s %s" % (m, fmt(m, med[n][m])) for m, _ in metrics)), file=sys.stderr)
             print("## %s: %.0f MB, %d lines" % (os.path.basename(path), size / 1e6, lines))
