@@ -134,10 +134,9 @@ struct PopulatorRec {
     std::condition_variable Wake;  // a new target, or Stop
     std::condition_variable Idle;  // a helper has finished a chunk
     uint8_t* Base = nullptr;
-    uint8_t* Bits = nullptr;  // the in-use bitmap, faulted in along with the arena it covers
-    uint32_t Target = 0;      // fault in the arena below this
-    uint32_t Claimed = 0;     // the arena below this is faulted in, or a helper is at it
-    int Busy = 0;             // helpers faulting in a chunk now
+    uint32_t Target = 0;   // fault in the arena below this
+    uint32_t Claimed = 0;  // the arena below this is faulted in, or a helper is at it
+    int Busy = 0;          // helpers faulting in a chunk now
     bool Stop = false;
     bool Failed = false;  // the host cannot fault in ahead: give up
 };
@@ -155,19 +154,13 @@ void Populate(PopulatorRec* p) {
         uint32_t from = p->Claimed, to = from + PopulateChunk;
         if (to > p->Target || to < from) to = p->Target;
         uint8_t* base = p->Base;
-        uint8_t* bits = p->Bits;
         p->Claimed = to;
         p->Busy++;
         l.unlock();
 #ifdef MADV_POPULATE_WRITE
         bool ok = madvise(base + from, to - from, MADV_POPULATE_WRITE) == 0;
-        // The bitmap's bits for the chunk are set in bulk after the load (at
-        // the first free): its pages too are better faulted in here.
-        uintptr_t bitsFrom = (from / 64) & ~uintptr_t(4095);
-        uintptr_t bitsTo = (to / 64 + 4095) & ~uintptr_t(4095);
-        if (ok) madvise(bits + bitsFrom, bitsTo - bitsFrom, MADV_POPULATE_WRITE);
 #else
-        bool ok = base && bits && false;
+        bool ok = base && false;
 #endif
         l.lock();
         p->Busy--;
@@ -181,7 +174,7 @@ void StopPopulating() {
     if (!Populator) return;
     std::unique_lock<std::mutex> l(Populator->Lock);
     Populator->Target = Populator->Claimed = 0;
-    Populator->Base = Populator->Bits = nullptr;
+    Populator->Base = nullptr;
     Populator->Idle.wait(l, [] { return Populator->Busy == 0; });
 }
 
@@ -229,7 +222,6 @@ void PopulateAhead() {
         if (Populator->Failed || Populator->Stop) return;
         if (!Populator->Base) {
             Populator->Base = HeapBase;
-            Populator->Bits = reinterpret_cast<uint8_t*>(InUse);
             // What the viewer has written is faulted in already.
             Populator->Claimed = HeapPtr & ~uint32_t(4095);
         }
