@@ -313,12 +313,9 @@ static int NextLineEnd(int i, int last) {
         // The 64 positions from i, and the 64 after them.
         uint64_t near = s ? a >> s | b << (64 - s) : a;
         uint64_t far = s ? b >> s | c << (64 - s) : b;
-        uint64_t none = uint64_t(0) - uint64_t(near == 0);  // all ones when near is empty
-        uint64_t first = near | (far & none);
-        if (first) {
-            int d = int(none & 64) + __builtin_ctzll(first);
-            return i + d <= last ? i + d : 0;
-        }
+        int n = std::countr_zero(near), f = std::countr_zero(far);
+        int d = n < 64 ? n : 64 + f;
+        if (d < 128) return i + d <= last ? i + d : 0;
     }
     int w = i / 64, lastWord = last / 64;
     if (lastWord >= EndWords) lastWord = EndWords - 1;
