@@ -566,7 +566,7 @@ bool StoreLoadedLine(int count) {
         // for any part of an allocation that starts on its granularity.
         rec = HeapAlloc(need);
         if (rec) buf = rec + LineRecBytes;
-        if (BlockRoom >= 0) BlockRoom -= (need + HeapGranularity - 1) & ~(HeapGranularity - 1);
+        if (BlockRoom >= 0) BlockRoom -= RoundedBytes(need);
     }
     if (!buf) {
         ShowError(ErrNoMemory);
