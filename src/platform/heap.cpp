@@ -217,6 +217,7 @@ void PopulateAhead() {
     uint32_t target = HeapEnd - HeapPtr > lead ? HeapPtr + lead : HeapEnd;
     target &= ~uint32_t(4095);
     if (!Populator) StartHelpers();
+    int wake = 0;
     {
         std::lock_guard<std::mutex> l(Populator->Lock);
         if (Populator->Failed || Populator->Stop) return;
@@ -227,8 +228,14 @@ void PopulateAhead() {
         }
         if (target <= Populator->Target) return;
         Populator->Target = target;
+        // A helper for each chunk still to claim, less those at work, which
+        // take the next chunk when they finish theirs: waking a thread costs
+        // the viewer more than a page it faults in itself.
+        uint32_t left = target - Populator->Claimed;
+        wake = int((left + PopulateChunk - 1) / PopulateChunk) - Populator->Busy;
+        if (wake > Populator->HelperCount) wake = Populator->HelperCount;
     }
-    Populator->Wake.notify_all();
+    for (int i = 0; i < wake; i++) Populator->Wake.notify_one();
 }
 
 uint32_t RoundSize(uint32_t size) {
