@@ -1,41 +1,73 @@
 // platform/dos_read_ahead.cpp: reading a large regular file ahead of the viewer.
 //
 // The viewer reads a text in blocks of 4096 bytes. For a regular file open for
-// reading only, the host file is read in pieces of PieceBytes into one buffer,
-// and each DosRead is served from it: the same bytes in the same order, with
-// the end of the file or a host error where a direct read would have met them,
-// in a sixty-fourth of the host calls. (A helper thread filling a ring of
-// pieces was tried: on a busy machine the viewer then waits for it to be
-// scheduled, and the copy it takes over is a small part of loading. So was a
-// mapping of the file: its pages count as the program's resident memory until
-// they are let go, and letting them go as the reading goes on cost what the
-// saved copy gained.)
+// reading only, the host file is read in pieces of PieceBytes into a ring of
+// RingPieces buffers, and each DosRead is served from it: the same bytes in the
+// same order, with the end of the file or a host error where a direct read
+// would have met them, in a sixty-fourth of the host calls.
+//
+// The host reads (a third of the viewer's time when it loads a large text) are
+// made by a helper thread while the viewer takes the pieces it has read. The
+// viewer never waits for the helper to be scheduled: a piece that nobody reads
+// yet when the viewer comes to it is read by the viewer itself, and it waits
+// only for a read that the helper is making now. Pieces are claimed in the
+// order of the file, the helper at most RingPieces - 1 ahead of the viewer.
+// (A mapping of the file was tried: its pages count as the program's resident
+// memory until they are let go, and letting them go as the reading goes on
+// cost what the saved copy gained.)
 //
 // A piece shorter than the piece size is the last one: the end of the file, or
-// the bytes before a failed host read. Once the viewer has taken it, the handle
-// reads the host file directly from the position reached, so a file that
-// grows, or a read that fails again, behaves as without the read-ahead.
+// the bytes before a failed host read. Nothing after it is claimed, and once
+// the viewer has taken it the handle reads the host file directly from the
+// position reached (pieces read after it are dropped), so a file that grows,
+// or a read that fails again, behaves as without the read-ahead.
 #include "platform/dos_read_ahead.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <mutex>
 
 #include "platform/dos_internal.h"
 
 namespace {
 
+constexpr int RingPieces = 8;
+// Free buffers of the ring before a sleeping helper is woken: a wake-up costs
+// the viewer more than a host read it makes itself.
+constexpr int WakeWhenFree = RingPieces / 2;
+
+enum class PieceState : uint8_t { Free, Reading, Ready };
+
+struct PieceRec {
+    std::unique_ptr<uint8_t[]> Bytes;  // the piece size, allocated at its first read
+    size_t Len = 0;                    // bytes read
+    int Err = 0;                       // errno of the host read that ended a short piece
+    PieceState State = PieceState::Free;
+};
+
+// Everything but the bytes of a piece that is being read is the lock's.
 struct ReadAheadRec {
     int Fd = -1;
-    off_t Next = 0;              // host offset of the byte after the piece
-    std::vector<uint8_t> Bytes;  // the piece size, allocated once
-    size_t Len = 0;              // bytes of the piece read
-    size_t Taken = 0;            // bytes of it delivered
-    int Err = 0;                 // errno of the host read that ended a short piece
-    bool Filled = false;         // the piece holds what is still to deliver
+    off_t Start = 0;         // host offset of piece 0
+    size_t Size = 0;         // bytes of a full piece
+    uint64_t Current = 0;    // the piece the viewer takes from
+    uint64_t NextClaim = 0;  // the first piece that nobody has claimed
+    bool Short = false;      // a claimed piece came back short: claim no more
+    bool Closing = false;    // the viewer is letting the record go
+    bool HelperAt = false;   // the helper is reading a piece of this record
+    size_t Taken = 0;        // bytes of the current piece delivered
+    PieceRec Pieces[RingPieces];
+
+    PieceRec& PieceOf(uint64_t k) { return Pieces[k % RingPieces]; }
+    off_t OffsetOf(uint64_t k) const { return Start + off_t(k) * off_t(Size); }
 };
 
 enum class SlotState : uint8_t { Undecided, Direct, Ahead };
@@ -45,12 +77,21 @@ ReadAheadRec* Records[DosHandleSlots];
 uint32_t PieceBytes;
 uint64_t FromFileBytes;
 
-void ReadPiece(ReadAheadRec* r) {
+// The helper, shared by every slot; started with the first file read ahead.
+std::mutex Lock;
+std::condition_variable HelperWake;  // something to claim, or Stop
+std::condition_variable PieceDone;   // the helper has finished a piece
+bool HelperStarted = false, HelperRunning = false, HelperSleeps = false, Stop = false;
+pthread_t Helper;
+
+// Reads a piece of size bytes from the host offset at into p, without the
+// lock: only the claimer touches a piece in the Reading state.
+void ReadPiece(int fd, off_t at, size_t size, PieceRec& p) {
+    if (!p.Bytes) p.Bytes.reset(new uint8_t[size]);
     size_t len = 0;
     int err = 0;
-    while (len < r->Bytes.size()) {
-        ssize_t n =
-            pread(r->Fd, r->Bytes.data() + len, r->Bytes.size() - len, r->Next + off_t(len));
+    while (len < size) {
+        ssize_t n = pread(fd, p.Bytes.get() + len, size - len, at + off_t(len));
         if (n > 0) {
             len += size_t(n);
             continue;
@@ -60,11 +101,113 @@ void ReadPiece(ReadAheadRec* r) {
         err = errno;
         break;
     }
-    r->Next += off_t(len);
-    r->Len = len;
-    r->Taken = 0;
-    r->Err = err;
-    r->Filled = true;
+    p.Len = len;
+    p.Err = err;
+}
+
+bool Claimable(const ReadAheadRec* r) {
+    return r && !r->Short && !r->Closing && r->NextClaim < r->Current + RingPieces;
+}
+
+ReadAheadRec* NextToRead() {
+    for (ReadAheadRec* r : Records)
+        if (Claimable(r)) return r;
+    return nullptr;
+}
+
+// With the lock: piece NextClaim is read next, by whoever claimed it.
+uint64_t Claim(ReadAheadRec* r) {
+    uint64_t k = r->NextClaim++;
+    r->PieceOf(k).State = PieceState::Reading;
+    return k;
+}
+
+// With the lock, after the claimer's read.
+void Finished(ReadAheadRec* r, uint64_t k) {
+    PieceRec& p = r->PieceOf(k);
+    p.State = PieceState::Ready;
+    if (p.Len < r->Size) r->Short = true;
+}
+
+void* HelperMain(void*) {
+    std::unique_lock<std::mutex> l(Lock);
+    for (;;) {
+        ReadAheadRec* r;
+        while (!Stop && !(r = NextToRead())) {
+            HelperSleeps = true;
+            HelperWake.wait(l);
+            HelperSleeps = false;
+        }
+        if (Stop) return nullptr;
+        uint64_t k = Claim(r);
+        r->HelperAt = true;
+        int fd = r->Fd;
+        off_t at = r->OffsetOf(k);
+        size_t size = r->Size;
+        PieceRec& p = r->PieceOf(k);
+        l.unlock();
+        ReadPiece(fd, at, size, p);
+        l.lock();
+        Finished(r, k);
+        r->HelperAt = false;
+        PieceDone.notify_all();
+    }
+}
+
+// At exit: the helper ends and is joined, so nothing runs beside the checks a
+// sanitizer makes at exit.
+void EndHelper() {
+    {
+        std::lock_guard<std::mutex> l(Lock);
+        Stop = true;
+    }
+    HelperWake.notify_all();
+    if (HelperRunning) pthread_join(Helper, nullptr);
+    HelperRunning = false;
+}
+
+// Once: without a helper (the host refused a thread) the viewer reads every
+// piece itself.
+void StartHelper() {
+    if (HelperStarted) return;
+    HelperStarted = true;
+    // The helper takes no signal: each one goes to the viewer's thread.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    HelperRunning = pthread_create(&Helper, nullptr, HelperMain, nullptr) == 0;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (HelperRunning) std::atexit(EndHelper);
+}
+
+// The viewer's side: the current piece of r, read by the viewer itself if
+// nobody has claimed it, or waited for if the helper is reading it.
+PieceRec& CurrentPiece(ReadAheadRec* r) {
+    std::unique_lock<std::mutex> l(Lock);
+    PieceRec& p = r->PieceOf(r->Current);
+    if (r->NextClaim == r->Current) {
+        uint64_t k = Claim(r);
+        l.unlock();
+        ReadPiece(r->Fd, r->OffsetOf(k), r->Size, p);
+        l.lock();
+        Finished(r, k);
+    }
+    PieceDone.wait(l, [&] { return p.State == PieceState::Ready; });
+    return p;
+}
+
+// The viewer has taken the whole current piece, a full one: its buffer is free.
+void NextPiece(ReadAheadRec* r) {
+    bool wake;
+    {
+        std::lock_guard<std::mutex> l(Lock);
+        r->PieceOf(r->Current).State = PieceState::Free;
+        r->Current++;
+        r->Taken = 0;
+        wake =
+            HelperSleeps && r->Current + RingPieces - r->NextClaim >= WakeWhenFree && Claimable(r);
+    }
+    if (wake) HelperWake.notify_one();
 }
 
 // Decide at the first read: a regular file large enough is read ahead.
@@ -76,19 +219,35 @@ bool StartReadAhead(int slot, int fd) {
     if (start < 0) return false;
     ReadAheadRec* r = new ReadAheadRec;
     r->Fd = fd;
-    r->Next = start;
-    r->Bytes.resize(PieceBytes);
-    Records[slot] = r;
+    r->Start = start;
+    r->Size = PieceBytes;
+    StartHelper();
+    // The first piece is the viewer's: it is wanted now. The helper takes the
+    // next ones meanwhile.
+    {
+        std::lock_guard<std::mutex> l(Lock);
+        Claim(r);
+        Records[slot] = r;
+    }
+    HelperWake.notify_one();
+    ReadPiece(fd, start, r->Size, r->Pieces[0]);
+    std::lock_guard<std::mutex> l(Lock);
+    Finished(r, 0);
     return true;
 }
 
-// The viewer has taken the last piece: back to direct reads from there.
-void FinishReadAhead(int slot) {
+// The record leaves the helper's sight (after any read it is making of it)
+// and is deleted; the host file's position is put at `at`, or left if -1.
+void DropRecord(int slot, off_t at) {
     ReadAheadRec* r = Records[slot];
-    lseek(r->Fd, r->Next, SEEK_SET);
+    {
+        std::unique_lock<std::mutex> l(Lock);
+        r->Closing = true;
+        PieceDone.wait(l, [&] { return !r->HelperAt; });
+        Records[slot] = nullptr;
+    }
+    if (at >= 0) lseek(r->Fd, at, SEEK_SET);
     delete r;
-    Records[slot] = nullptr;
-    States[slot] = SlotState::Direct;
 }
 
 }  // namespace
@@ -104,21 +263,22 @@ bool DosReadAheadRead(int slot, int fd, void* buf, uint16_t count, uint16_t* got
     uint8_t* out = static_cast<uint8_t*>(buf);
     size_t done = 0;
     while (done < count) {
-        if (!r->Filled) ReadPiece(r);
-        size_t take = r->Len - r->Taken;
+        PieceRec& p = CurrentPiece(r);
+        size_t take = p.Len - r->Taken;
         if (take > count - done) take = count - done;
-        std::memcpy(out + done, r->Bytes.data() + r->Taken, take);
+        std::memcpy(out + done, p.Bytes.get() + r->Taken, take);
         r->Taken += take;
         done += take;
-        if (r->Taken < r->Len) break;
-        if (r->Len < r->Bytes.size()) {
+        if (r->Taken < p.Len) break;
+        if (p.Len < r->Size) {
             // The last piece: a failed host read shows now if it is all that
             // is left, else on the next read, which reads the host directly.
-            if (done == 0) *err = r->Err;
-            FinishReadAhead(slot);
+            if (done == 0) *err = p.Err;
+            DropRecord(slot, r->OffsetOf(r->Current) + off_t(p.Len));
+            States[slot] = SlotState::Direct;
             break;
         }
-        r->Filled = false;
+        NextPiece(r);
     }
     *got = uint16_t(done);
     return true;
@@ -126,8 +286,7 @@ bool DosReadAheadRead(int slot, int fd, void* buf, uint16_t count, uint16_t* got
 
 void DosReadAheadClose(int slot) {
     if (slot < 0 || slot >= DosHandleSlots) return;
-    delete Records[slot];
-    Records[slot] = nullptr;
+    if (Records[slot]) DropRecord(slot, -1);
     States[slot] = SlotState::Undecided;
 }
 

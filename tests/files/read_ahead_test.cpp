@@ -35,8 +35,8 @@ using ReadAhead = FilesTest;
 
 TEST_F(ReadAhead, ServesTheExactBytesAcrossItsPiecesAndAtTheEnd) {
     const uint32_t piece = 4096 + 3;
-    const size_t sizes[] = {1,         4095,      4096,           piece - 1,       piece,
-                            piece + 1, 3 * piece, 4 * piece + 17, 9 * piece + 4096};
+    const size_t sizes[] = {1,         4095,      4096,           piece - 1,        piece,
+                            piece + 1, 3 * piece, 4 * piece + 17, 9 * piece + 4096, 40 * piece + 5};
     const uint16_t counts[] = {4096, 7, 5000};
     for (size_t size : sizes)
         for (uint16_t count : counts) {
