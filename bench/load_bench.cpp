@@ -16,6 +16,7 @@
 // two by default; the side-by-side comparison with other viewers uses the very
 // same files, and 500 and 2000 MB ones beside them).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -284,7 +285,8 @@ BENCHMARK(BM_FindLastLine)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->It
 
 // `--load FILE [N]`: N loads (default 5) of one existing file to its first
 // screen, untouched by the generator; prints each wall time, the main thread's
-// CPU time and the heap and resident bytes per file byte, then the medians.
+// CPU time and page faults (those the populate helpers did not take), the heap and resident bytes
+// per file byte, then the medians.
 static int LoadOnly(const char* path, int n) {
     if (n < 1) n = 1;
     std::error_code ec;
@@ -304,11 +306,14 @@ static int LoadOnly(const char* path, int n) {
         long rssBefore = ResidentBytes();
         uint64_t freeBefore = HeapRoomMeasure().TotalFree;
         timespec w0, w1, c0, c1;
+        rusage u0, u1;
+        getrusage(RUSAGE_THREAD, &u0);
         clock_gettime(CLOCK_MONOTONIC, &w0);
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
         HeadlessEnd end = RunKeys("");
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
         clock_gettime(CLOCK_MONOTONIC, &w1);
+        getrusage(RUSAGE_THREAD, &u1);
         if (end != HeadlessEnd::Blocked || !ShowsFirstScreen() || CommandFailed) {
             std::fprintf(stderr, "the file was not loaded whole:\n%s\n",
                          HeadlessScreenDump().c_str());
@@ -320,9 +325,9 @@ static int LoadOnly(const char* path, int n) {
         wall.push_back(ms(w0, w1));
         cpu.push_back(ms(c0, c1));
         std::printf(
-            "load %d: %.1f ms wall, %.1f ms main-thread CPU, heap %.3f and resident %.3f "
-            "bytes per file byte\n",
-            i + 1, wall.back(), cpu.back(),
+            "load %d: %.1f ms wall, %.1f ms main-thread CPU, %ld page faults on it, heap %.3f and "
+            "resident %.3f bytes per file byte\n",
+            i + 1, wall.back(), cpu.back(), u1.ru_minflt - u0.ru_minflt,
             double(freeBefore - HeapRoomMeasure().TotalFree) / double(bytes),
             double(ResidentBytes() - rssBefore) / double(bytes));
     }
