@@ -257,7 +257,9 @@ static bool IsUnixBlock(int n) {
 // before n, in a Unix text each LF. Found for the whole block in one pass,
 // 16 positions at a time, and then walked bit by bit: the per-line search that
 // it replaces cost more than the rest of storing a line.
-static uint64_t EndBits[IoBufferSize / 64 + 1];
+// Two more words than a block needs stay 0, so that a look at the 128
+// positions from any position of the block reads no stale bits.
+static uint64_t EndBits[IoBufferSize / 64 + 3];
 static int EndWords;  // words of EndBits that belong to the block
 
 static void MarkLineEnds(int n, bool unixText) {
@@ -298,10 +300,26 @@ static void MarkLineEnds(int n, bool unixText) {
     EndBits[0] &= ~uint64_t(1);
     int last = limit % 64;
     if (last < 63) EndBits[EndWords - 1] &= (uint64_t(1) << (last + 1)) - 1;
+    EndBits[EndWords] = EndBits[EndWords + 1] = 0;
 }
 
-// Position of the first line end in i..last; 0 if none.
+// Position of the first line end in i..last; 0 if none. The 128 positions
+// from i are looked at without a loop (most lines are shorter), with a
+// choice between their two halves that needs no branch.
 static int NextLineEnd(int i, int last) {
+    {
+        int w = i / 64, s = i % 64;
+        uint64_t a = EndBits[w], b = EndBits[w + 1], c = EndBits[w + 2];
+        // The 64 positions from i, and the 64 after them.
+        uint64_t near = s ? a >> s | b << (64 - s) : a;
+        uint64_t far = s ? b >> s | c << (64 - s) : b;
+        uint64_t none = uint64_t(0) - uint64_t(near == 0);  // all ones when near is empty
+        uint64_t first = near | (far & none);
+        if (first) {
+            int d = int(none & 64) + __builtin_ctzll(first);
+            return i + d <= last ? i + d : 0;
+        }
+    }
     int w = i / 64, lastWord = last / 64;
     if (lastWord >= EndWords) lastWord = EndWords - 1;
     if (w > lastWord) return 0;
@@ -365,6 +383,7 @@ struct PendingLine {
     uint16_t Start, Len;
 };
 static PendingLine Pending[IoBufferSize + 1];
+constexpr int OverCopy = 128;  // a line this long or shorter is copied as this many bytes
 
 // The pending lines, each a record and its buffer of Len + 2 bytes as
 // StoreLoadedLine makes them, taken from the arena in one allocation of bytes
@@ -375,6 +394,7 @@ static PendingLine Pending[IoBufferSize + 1];
 static bool StorePendingLines(int count, uint32_t bytes) {
     uint32_t off = HeapAlloc(bytes);
     if (!off) return false;
+    const uint32_t end = off + bytes;
     WindowPtr w = CurrentWindow;
     LinePtr prev = w->CurLine, after = prev->Next;
     TextRec* text = ReadingText ? ReadingText : TextOf(w);
@@ -389,7 +409,16 @@ static bool StorePendingLines(int count, uint32_t bytes) {
         prev->Next = l;
         uint8_t* t = l->Text.Raw();
         t[0] = BlankChar;
-        CopyPiece(t + 1, &IoBuffer[Pending[k].Start], len);
+        int from = Pending[k].Start;
+        if (len <= OverCopy && from + OverCopy <= IoBufferSize + 1 &&
+            off + LineRecBytes + 1 + OverCopy <= end) {
+            // A fixed 128 bytes, no loop to mispredict: what lands past the
+            // line lies in the block's allocation and is written over by the
+            // lines after it.
+            std::memcpy(t + 1, &IoBuffer[from], OverCopy);
+        } else {
+            CopyPiece(t + 1, &IoBuffer[from], len);
+        }
         t[len + 1] = BlankChar;
         off += RoundedBytes(uint32_t(len) + 2 + LineRecBytes);
         prev = l;
