@@ -7,14 +7,16 @@
 // would have met them, in a sixty-fourth of the host calls.
 //
 // The host reads (a third of the viewer's time when it loads a large text) are
-// made by a helper thread while the viewer takes the pieces it has read. The
-// viewer never waits for the helper to be scheduled: a piece that nobody reads
-// yet when the viewer comes to it is read by the viewer itself, and it waits
-// only for a read that the helper is making now. Pieces are claimed in the
-// order of the file, the helper at most RingPieces - 1 ahead of the viewer.
-// (A mapping of the file was tried: its pages count as the program's resident
-// memory until they are let go, and letting them go as the reading goes on
-// cost what the saved copy gained.)
+// made by a helper thread while the viewer takes the pieces it has read.
+// Pieces are claimed in the order of the file, the helper at most
+// RingPieces - 1 ahead of the viewer. The viewer never waits for the helper:
+// when the piece it comes to is not read yet, it reads the piece itself into
+// a buffer of its own (and a read the helper is making of it is let go), and
+// the helper is woken only once several buffers are free, by a semaphore
+// (signalling a condition variable can make the signaller wait until an
+// earlier waiter has been scheduled). (A mapping of the file was tried: its
+// pages count as the program's resident memory until they are let go, and
+// letting them go as the reading goes on cost what the saved copy gained.)
 //
 // A piece shorter than the piece size is the last one: the end of the file, or
 // the bytes before a failed host read. Nothing after it is claimed, and once
@@ -24,6 +26,7 @@
 #include "platform/dos_read_ahead.h"
 
 #include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,32 +42,40 @@
 
 namespace {
 
-constexpr int RingPieces = 8;
+constexpr int RingPieces = 16;
 // Free buffers of the ring before a sleeping helper is woken: a wake-up costs
-// the viewer more than a host read it makes itself.
-constexpr int WakeWhenFree = RingPieces / 2;
+// more than a host read, and the helper must be scheduled before the viewer
+// has taken the rest.
+constexpr int WakeWhenFree = RingPieces / 4;
 
-enum class PieceState : uint8_t { Free, Reading, Ready };
+// Dropped: the helper is reading a piece that the viewer has read itself; the
+// buffer is free once the helper has finished.
+enum class PieceState : uint8_t { Free, Reading, Ready, Dropped };
 
 struct PieceRec {
     std::unique_ptr<uint8_t[]> Bytes;  // the piece size, allocated at its first read
     size_t Len = 0;                    // bytes read
     int Err = 0;                       // errno of the host read that ended a short piece
+    uint64_t Seq = 0;                  // the piece of the file it holds
     PieceState State = PieceState::Free;
 };
 
-// Everything but the bytes of a piece that is being read is the lock's.
+// The ring's states and the counters are the lock's; the bytes of a piece
+// belong to whoever reads it, then to the viewer until it frees the buffer.
 struct ReadAheadRec {
     int Fd = -1;
     off_t Start = 0;         // host offset of piece 0
     size_t Size = 0;         // bytes of a full piece
     uint64_t Current = 0;    // the piece the viewer takes from
     uint64_t NextClaim = 0;  // the first piece that nobody has claimed
-    bool Short = false;      // a claimed piece came back short: claim no more
+    bool Short = false;      // a piece came back short: the helper claims no more
     bool Closing = false;    // the viewer is letting the record go
     bool HelperAt = false;   // the helper is reading a piece of this record
-    size_t Taken = 0;        // bytes of the current piece delivered
     PieceRec Pieces[RingPieces];
+    // The viewer's alone:
+    PieceRec Own;                 // the current piece when the viewer read it
+    PieceRec* Serving = nullptr;  // where the current piece is, once known
+    size_t Taken = 0;             // bytes of the current piece delivered
 
     PieceRec& PieceOf(uint64_t k) { return Pieces[k % RingPieces]; }
     off_t OffsetOf(uint64_t k) const { return Start + off_t(k) * off_t(Size); }
@@ -79,13 +90,12 @@ uint64_t FromFileBytes;
 
 // The helper, shared by every slot; started with the first file read ahead.
 std::mutex Lock;
-std::condition_variable HelperWake;  // something to claim, or Stop
-std::condition_variable PieceDone;   // the helper has finished a piece
+sem_t HelperWake;                    // posted when there is something to claim, or Stop
+std::condition_variable HelperDone;  // the helper has finished a piece
 bool HelperStarted = false, HelperRunning = false, HelperSleeps = false, Stop = false;
 pthread_t Helper;
 
-// Reads a piece of size bytes from the host offset at into p, without the
-// lock: only the claimer touches a piece in the Reading state.
+// A piece of size bytes from the host offset at into p, without the lock.
 void ReadPiece(int fd, off_t at, size_t size, PieceRec& p) {
     if (!p.Bytes) p.Bytes.reset(new uint8_t[size]);
     size_t len = 0;
@@ -105,8 +115,9 @@ void ReadPiece(int fd, off_t at, size_t size, PieceRec& p) {
     p.Err = err;
 }
 
-bool Claimable(const ReadAheadRec* r) {
-    return r && !r->Short && !r->Closing && r->NextClaim < r->Current + RingPieces;
+bool Claimable(ReadAheadRec* r) {
+    return r && !r->Short && !r->Closing && r->NextClaim < r->Current + RingPieces &&
+           r->PieceOf(r->NextClaim).State == PieceState::Free;
 }
 
 ReadAheadRec* NextToRead() {
@@ -115,42 +126,37 @@ ReadAheadRec* NextToRead() {
     return nullptr;
 }
 
-// With the lock: piece NextClaim is read next, by whoever claimed it.
-uint64_t Claim(ReadAheadRec* r) {
-    uint64_t k = r->NextClaim++;
-    r->PieceOf(k).State = PieceState::Reading;
-    return k;
-}
-
-// With the lock, after the claimer's read.
-void Finished(ReadAheadRec* r, uint64_t k) {
-    PieceRec& p = r->PieceOf(k);
-    p.State = PieceState::Ready;
-    if (p.Len < r->Size) r->Short = true;
-}
-
 void* HelperMain(void*) {
     std::unique_lock<std::mutex> l(Lock);
     for (;;) {
         ReadAheadRec* r;
         while (!Stop && !(r = NextToRead())) {
             HelperSleeps = true;
-            HelperWake.wait(l);
-            HelperSleeps = false;
+            l.unlock();
+            while (sem_wait(&HelperWake) != 0 && errno == EINTR) {
+            }
+            l.lock();
         }
         if (Stop) return nullptr;
-        uint64_t k = Claim(r);
+        uint64_t k = r->NextClaim++;
+        PieceRec& p = r->PieceOf(k);
+        p.State = PieceState::Reading;
+        p.Seq = k;
         r->HelperAt = true;
         int fd = r->Fd;
         off_t at = r->OffsetOf(k);
         size_t size = r->Size;
-        PieceRec& p = r->PieceOf(k);
         l.unlock();
         ReadPiece(fd, at, size, p);
         l.lock();
-        Finished(r, k);
+        if (p.State == PieceState::Dropped) {
+            p.State = PieceState::Free;
+        } else {
+            p.State = PieceState::Ready;
+            if (p.Len < size) r->Short = true;
+        }
         r->HelperAt = false;
-        PieceDone.notify_all();
+        HelperDone.notify_all();
     }
 }
 
@@ -161,7 +167,7 @@ void EndHelper() {
         std::lock_guard<std::mutex> l(Lock);
         Stop = true;
     }
-    HelperWake.notify_all();
+    sem_post(&HelperWake);
     if (HelperRunning) pthread_join(Helper, nullptr);
     HelperRunning = false;
 }
@@ -171,6 +177,7 @@ void EndHelper() {
 void StartHelper() {
     if (HelperStarted) return;
     HelperStarted = true;
+    sem_init(&HelperWake, 0, 0);
     // The helper takes no signal: each one goes to the viewer's thread.
     sigset_t all, old;
     sigfillset(&all);
@@ -180,37 +187,47 @@ void StartHelper() {
     if (HelperRunning) std::atexit(EndHelper);
 }
 
-// The viewer's side: the current piece of r, read by the viewer itself if
-// nobody has claimed it, or waited for if the helper is reading it.
+// With the lock: the helper is woken if it sleeps.
+void WakeHelper() {
+    if (!HelperSleeps) return;
+    HelperSleeps = false;
+    sem_post(&HelperWake);
+}
+
+// The viewer's side: where the current piece of r is, the helper's buffer if
+// it has read it, else the viewer's own after reading it there.
 PieceRec& CurrentPiece(ReadAheadRec* r) {
-    std::unique_lock<std::mutex> l(Lock);
-    PieceRec& p = r->PieceOf(r->Current);
-    if (r->NextClaim == r->Current) {
-        uint64_t k = Claim(r);
-        l.unlock();
-        ReadPiece(r->Fd, r->OffsetOf(k), r->Size, p);
-        l.lock();
-        Finished(r, k);
+    if (r->Serving) return *r->Serving;
+    const uint64_t k = r->Current;
+    {
+        std::lock_guard<std::mutex> l(Lock);
+        PieceRec& p = r->PieceOf(k);
+        if (p.Seq == k && p.State == PieceState::Ready) return *(r->Serving = &p);
+        if (r->NextClaim == k)
+            r->NextClaim++;  // nobody has claimed it: it is the viewer's
+        else if (p.Seq == k && p.State == PieceState::Reading)
+            p.State = PieceState::Dropped;
     }
-    PieceDone.wait(l, [&] { return p.State == PieceState::Ready; });
-    return p;
+    ReadPiece(r->Fd, r->OffsetOf(k), r->Size, r->Own);
+    if (r->Own.Len < r->Size) {
+        std::lock_guard<std::mutex> l(Lock);
+        r->Short = true;
+    }
+    return *(r->Serving = &r->Own);
 }
 
 // The viewer has taken the whole current piece, a full one: its buffer is free.
 void NextPiece(ReadAheadRec* r) {
-    bool wake;
-    {
-        std::lock_guard<std::mutex> l(Lock);
-        r->PieceOf(r->Current).State = PieceState::Free;
-        r->Current++;
-        r->Taken = 0;
-        wake =
-            HelperSleeps && r->Current + RingPieces - r->NextClaim >= WakeWhenFree && Claimable(r);
-    }
-    if (wake) HelperWake.notify_one();
+    std::lock_guard<std::mutex> l(Lock);
+    if (r->Serving != &r->Own) r->PieceOf(r->Current).State = PieceState::Free;
+    r->Serving = nullptr;
+    r->Current++;
+    r->Taken = 0;
+    if (r->Current + RingPieces - r->NextClaim >= WakeWhenFree && Claimable(r)) WakeHelper();
 }
 
-// Decide at the first read: a regular file large enough is read ahead.
+// Decide at the first read: a regular file large enough is read ahead. The
+// first piece is wanted now: the viewer reads it, the helper the next ones.
 bool StartReadAhead(int slot, int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) < FromFileBytes)
@@ -221,18 +238,19 @@ bool StartReadAhead(int slot, int fd) {
     r->Fd = fd;
     r->Start = start;
     r->Size = PieceBytes;
+    r->NextClaim = 1;
     StartHelper();
-    // The first piece is the viewer's: it is wanted now. The helper takes the
-    // next ones meanwhile.
     {
         std::lock_guard<std::mutex> l(Lock);
-        Claim(r);
         Records[slot] = r;
+        WakeHelper();
     }
-    HelperWake.notify_one();
-    ReadPiece(fd, start, r->Size, r->Pieces[0]);
-    std::lock_guard<std::mutex> l(Lock);
-    Finished(r, 0);
+    ReadPiece(fd, start, r->Size, r->Own);
+    r->Serving = &r->Own;
+    if (r->Own.Len < r->Size) {
+        std::lock_guard<std::mutex> l(Lock);
+        r->Short = true;
+    }
     return true;
 }
 
@@ -243,7 +261,7 @@ void DropRecord(int slot, off_t at) {
     {
         std::unique_lock<std::mutex> l(Lock);
         r->Closing = true;
-        PieceDone.wait(l, [&] { return !r->HelperAt; });
+        HelperDone.wait(l, [&] { return !r->HelperAt; });
         Records[slot] = nullptr;
     }
     if (at >= 0) lseek(r->Fd, at, SEEK_SET);

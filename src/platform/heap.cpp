@@ -17,10 +17,12 @@
 #include "platform/heap.h"
 
 #include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <sys/mman.h>
 
 #include <bit>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -131,7 +133,10 @@ struct PopulatorRec {
     std::thread Helpers[MaxHelpers];
     int HelperCount = 0;
     std::mutex Lock;
-    std::condition_variable Wake;  // a new target, or Stop
+    // Posted for a new target, or Stop. A semaphore, not a condition
+    // variable: signalling one can make the signaller wait until an earlier
+    // waiter has been scheduled, and the viewer must not wait for a helper.
+    sem_t Wake;
     std::condition_variable Idle;  // a helper has finished a chunk
     uint8_t* Base = nullptr;
     uint32_t Target = 0;   // fault in the arena below this
@@ -149,7 +154,12 @@ uint32_t NextRequest;  // the viewer's side: the bump pointer that asks for more
 void Populate(PopulatorRec* p) {
     std::unique_lock<std::mutex> l(p->Lock);
     for (;;) {
-        p->Wake.wait(l, [&] { return p->Stop || (!p->Failed && p->Claimed < p->Target); });
+        while (!p->Stop && (p->Failed || p->Claimed >= p->Target)) {
+            l.unlock();
+            while (sem_wait(&p->Wake) != 0 && errno == EINTR) {
+            }
+            l.lock();
+        }
         if (p->Stop) return;
         uint32_t from = p->Claimed, to = from + PopulateChunk;
         if (to > p->Target || to < from) to = p->Target;
@@ -184,13 +194,14 @@ void EndHelpers() {
         std::lock_guard<std::mutex> l(Populator->Lock);
         Populator->Stop = true;
     }
-    Populator->Wake.notify_all();
+    for (int i = 0; i < Populator->HelperCount; i++) sem_post(&Populator->Wake);
     for (int i = 0; i < Populator->HelperCount; i++) Populator->Helpers[i].join();
     Populator->HelperCount = 0;
 }
 
 void StartHelpers() {
     Populator = new PopulatorRec;
+    sem_init(&Populator->Wake, 0, 0);
     unsigned cores = std::thread::hardware_concurrency();
     int n = cores > 1 ? int(cores) - 1 : 1;
     if (n > MaxHelpers) n = MaxHelpers;
@@ -235,7 +246,7 @@ void PopulateAhead() {
         wake = int((left + PopulateChunk - 1) / PopulateChunk) - Populator->Busy;
         if (wake > Populator->HelperCount) wake = Populator->HelperCount;
     }
-    for (int i = 0; i < wake; i++) Populator->Wake.notify_one();
+    for (int i = 0; i < wake; i++) sem_post(&Populator->Wake);
 }
 
 uint32_t RoundSize(uint32_t size) {
