@@ -39,6 +39,7 @@
 #include <mutex>
 
 #include "platform/dos_internal.h"
+#include "platform/heap.h"
 
 namespace {
 
@@ -239,6 +240,8 @@ bool StartReadAhead(int slot, int fd) {
     r->Start = start;
     r->Size = PieceBytes;
     r->NextClaim = 1;
+    // Its lines will take at least as many bytes of the arena.
+    HeapExpect(uint64_t(st.st_size - start));
     StartHelper();
     {
         std::lock_guard<std::mutex> l(Lock);

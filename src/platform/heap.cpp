@@ -127,6 +127,7 @@ uint64_t FreeBytes;                                 // sum of the freed blocks
 constexpr uint32_t PopulateChunk = 2u << 20;
 constexpr uint32_t PopulateFrom = 1u << 20;  // below this the viewer's own faults are few
 constexpr uint32_t MinLead = 4u << 20, MaxLead = 32u << 20;
+constexpr uint32_t MaxExpectedLead = 64u << 20;  // ahead of the bump pointer in expected memory
 constexpr int MaxHelpers = 3;
 
 struct PopulatorRec {
@@ -142,6 +143,7 @@ struct PopulatorRec {
     uint32_t Target = 0;   // fault in the arena below this
     uint32_t Claimed = 0;  // the arena below this is faulted in, or a helper is at it
     int Busy = 0;          // helpers faulting in a chunk now
+    int Woken = 0;         // posts of Wake no helper has taken yet
     bool Stop = false;
     bool Failed = false;  // the host cannot fault in ahead: give up
 };
@@ -150,6 +152,9 @@ struct PopulatorRec {
 // checks a sanitizer makes at exit).
 PopulatorRec* Populator;
 uint32_t NextRequest;  // the viewer's side: the bump pointer that asks for more
+// The arena below this is about to be taken (a file is being read into it):
+// it is faulted in further ahead than the lead, none of it in vain.
+uint32_t ExpectedTop;
 
 void Populate(PopulatorRec* p) {
     std::unique_lock<std::mutex> l(p->Lock);
@@ -159,6 +164,7 @@ void Populate(PopulatorRec* p) {
             while (sem_wait(&p->Wake) != 0 && errno == EINTR) {
             }
             l.lock();
+            if (p->Woken > 0) p->Woken--;
         }
         if (p->Stop) return;
         uint32_t from = p->Claimed, to = from + PopulateChunk;
@@ -221,10 +227,13 @@ void StartHelpers() {
 // Called as the bump pointer passes NextRequest.
 void PopulateAhead() {
     NextRequest = HeapPtr + PopulateChunk / 2;
-    if (HeapPtr < PopulateFrom) return;
+    const bool expected = ExpectedTop > HeapPtr;
+    if (HeapPtr < PopulateFrom && !expected) return;
     uint32_t lead = HeapPtr / 32;
     if (lead < MinLead) lead = MinLead;
     if (lead > MaxLead) lead = MaxLead;
+    if (expected && ExpectedTop - HeapPtr > lead)
+        lead = ExpectedTop - HeapPtr < MaxExpectedLead ? ExpectedTop - HeapPtr : MaxExpectedLead;
     uint32_t target = HeapEnd - HeapPtr > lead ? HeapPtr + lead : HeapEnd;
     target &= ~uint32_t(4095);
     if (!Populator) StartHelpers();
@@ -239,12 +248,15 @@ void PopulateAhead() {
         }
         if (target <= Populator->Target) return;
         Populator->Target = target;
-        // A helper for each chunk still to claim, less those at work, which
-        // take the next chunk when they finish theirs: waking a thread costs
-        // the viewer more than a page it faults in itself.
+        // A helper for each chunk still to claim, less those at work (which
+        // take the next chunk when they finish theirs) and those woken
+        // already: waking a thread costs the viewer more than a page it
+        // faults in itself.
         uint32_t left = target - Populator->Claimed;
-        wake = int((left + PopulateChunk - 1) / PopulateChunk) - Populator->Busy;
-        if (wake > Populator->HelperCount) wake = Populator->HelperCount;
+        uint32_t chunks = (left + PopulateChunk - 1) / PopulateChunk;
+        int idle = Populator->HelperCount - Populator->Busy - Populator->Woken;
+        wake = chunks < uint32_t(idle) ? int(chunks) : idle;
+        Populator->Woken += wake;
     }
     for (int i = 0; i < wake; i++) sem_post(&Populator->Wake);
 }
@@ -359,7 +371,7 @@ bool HeapInit(uint32_t arenaBytes) {
     InUse = nullptr;
     ArenaBytes = InUseBytes = 0;
     HeapPtr = HeapEnd = MarkedTo = 0;
-    NextRequest = 0;
+    NextRequest = ExpectedTop = 0;
     ClearBookkeeping();
 
     uint32_t end = arenaBytes & ~(HeapGranularity - 1);
@@ -431,6 +443,13 @@ namespace {
 }
 
 }  // namespace
+
+void HeapExpect(uint64_t bytes) {
+    if (HeapEnd == 0) return;
+    uint64_t top = uint64_t(HeapPtr) + bytes;
+    ExpectedTop = top < HeapEnd ? uint32_t(top) : HeapEnd;
+    NextRequest = HeapPtr;  // the next allocation from the top asks for it
+}
 
 uint32_t HeapAlloc(uint32_t size) {
     // Nothing freed yet (a text being loaded) and a line-sized request:
