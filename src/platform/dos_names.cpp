@@ -162,6 +162,25 @@ static uint8_t ListHostDir(const std::string& dir, std::vector<std::string>* nam
     return DosOk;
 }
 
+// The first character of the base AliasParts makes of h; 0 if it is empty.
+static char FirstAliasChar(const std::string& h) {
+    size_t lead = h.find_first_not_of('.');
+    if (lead == std::string::npos) lead = 0;
+    size_t dot = h.rfind('.');
+    size_t end = dot == std::string::npos || dot < lead ? h.size() : dot;
+    for (size_t i = lead; i < end; i++)
+        if (h[i] != ' ') return DosNameChar(h[i]) ? Upcase(h[i]) : '_';
+    return 0;
+}
+
+// Upper(h) begins with prefix.
+static bool StartsUpcased(const std::string& h, const std::string& prefix) {
+    if (h.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); i++)
+        if (Upcase(h[i]) != prefix[i]) return false;
+    return true;
+}
+
 // The base (cut to 6) and extension an alias of host name h is made of.
 static void AliasParts(const std::string& h, std::string* base, std::string* ext) {
     size_t lead = h.find_first_not_of('.');
@@ -218,7 +237,11 @@ static std::vector<std::string> Contenders(const std::vector<std::string>& hosts
     std::vector<std::string> out;
     bool all = prefix.empty() || prefix.find('~') != std::string::npos;
     for (const std::string& h : hosts) {
-        bool keep = all || Upper(h).compare(0, prefix.size(), prefix) == 0;
+        // Most entries of a large directory are told apart by their first
+        // character, without building their upper-case form or alias.
+        if (!all && FirstAliasChar(h) != prefix[0] && (h.empty() || Upcase(h[0]) != prefix[0]))
+            continue;
+        bool keep = all || StartsUpcased(h, prefix);
         if (!keep) {
             std::string base, ext;
             AliasParts(h, &base, &ext);
