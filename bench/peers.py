@@ -17,14 +17,16 @@ polls resolve a few milliseconds). One run of a program on a file:
           last line sent until that line shows;
   peak    VmHWM of the program's own process (not tmux's) after all of it.
 
-The programs take turns (one run of each, then the next round), and the
-median of the runs is reported, per file, as a Markdown table with the
+The programs take turns (one run of each, then the next round, in another
+order each round, every run after a pause of a few seconds), and the median
+of the runs is reported, per file, as a Markdown table with the
 peers' figures as multiples of pelix's.
 """
 import argparse
 import datetime
 import os
 import platform
+import random
 import shutil
 import statistics
 import subprocess
@@ -35,6 +37,8 @@ import time
 FIRST = "FIRSTLINE"  # text of the files' first line
 LAST = "LASTLINE"  # text of their last line, which holds the needle
 NEEDLE = "zebrafinch"
+# Seconds before each run, for the memory freed by the one before to settle.
+SETTLE = 3
 
 
 class Control:
@@ -333,10 +337,17 @@ def main():
             size = os.path.getsize(path)
             med = {}
             # The programs take turns, one run each, so that a slow spell of
-            # the machine falls on all of them alike.
+            # the machine falls on all of them alike. On a virtual machine a
+            # program started just after another has freed much memory finds
+            # fresh memory slower to touch (the host takes the freed pages
+            # back): each run waits a few seconds first, and each round takes
+            # the programs in another order.
             runs = {n: [] for n in names}
-            for _ in range(a.runs):
-                for n in names:
+            for r in range(a.runs):
+                order = list(names)
+                random.Random(r).shuffle(order)
+                for n in order:
+                    time.sleep(SETTLE)
                     try:
                         runs[n].append(one_run(n, progs[n], path, scratch, a.timeout,
                                                skips.get(n, ())))

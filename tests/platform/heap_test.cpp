@@ -189,6 +189,37 @@ TEST(Heap, ReinitStartsEmptyWithZeroedMemory) {
     EXPECT_EQ(HeapBase[a], 0);
 }
 
+// Memory faulted in ahead by the helpers, with or without a file size
+// expected (larger than the arena too), is fresh and changes no measurement:
+// every block of a filled arena reads zero before it is written, and the
+// arena is re-made while the helpers may still be at it.
+TEST(Heap, FaultingInAheadChangesNothingTheViewerSees) {
+    constexpr uint32_t Big = 24u << 20, Block = 60000;
+    std::vector<HeapMeasurements> seen;
+    for (uint64_t expected : {uint64_t(0), uint64_t(3) << 20, uint64_t(1) << 32}) {
+        SCOPED_TRACE("expected " + std::to_string(expected));
+        ASSERT_TRUE(HeapInit(Big));
+        HeapExpect(expected);
+        int blocks = 0;
+        bool fresh = true;
+        while (uint32_t off = HeapAlloc(Block)) {
+            fresh = fresh && HeapBase[off] == 0 && HeapBase[off + Block - 1] == 0;
+            HeapBase[off] = HeapBase[off + Block - 1] = 0x5A;
+            blocks++;
+        }
+        EXPECT_TRUE(fresh);
+        EXPECT_EQ(blocks, int((Big - 16) / Block));
+        seen.push_back(HeapRoomMeasure());
+        ASSERT_TRUE(HeapInit(Big));
+        HeapExpect(expected);
+        EXPECT_NE(HeapAlloc(Block), 0u);
+    }
+    for (const HeapMeasurements& m : seen) {
+        EXPECT_EQ(m.HeapPtr, seen[0].HeapPtr);
+        EXPECT_EQ(m.TotalFree, seen[0].TotalFree);
+    }
+}
+
 // Random allocations and frees against a map of which 8-byte units are in use:
 // blocks never overlap, HeapPtr is just above the highest block in use, the
 // freed blocks are exactly the maximal free runs below it, and the totals agree.
