@@ -125,7 +125,9 @@ uint64_t FreeBytes;                                 // sum of the freed blocks
 // thirty-second more resident memory. Faulting in only commits pages: the
 // helpers never write to the arena.
 constexpr uint32_t PopulateChunk = 2u << 20;
-constexpr uint32_t PopulateFrom = 1u << 20;  // below this the viewer's own faults are few
+// Below this the viewer's own faults cost less than starting the helpers; an
+// expected file this large starts them at once.
+constexpr uint32_t PopulateFrom = 4u << 20;
 constexpr uint32_t MinLead = 4u << 20, MaxLead = 32u << 20;
 constexpr uint32_t MaxExpectedLead = 64u << 20;  // ahead of the bump pointer in expected memory
 constexpr int MaxHelpers = 3;
@@ -228,7 +230,7 @@ void StartHelpers() {
 void PopulateAhead() {
     NextRequest = HeapPtr + PopulateChunk / 2;
     const bool expected = ExpectedTop > HeapPtr;
-    if (HeapPtr < PopulateFrom && !expected) return;
+    if (HeapPtr < PopulateFrom && !(expected && ExpectedTop - HeapPtr >= PopulateFrom)) return;
     uint32_t lead = HeapPtr / 32;
     if (lead < MinLead) lead = MinLead;
     if (lead > MaxLead) lead = MaxLead;
