@@ -37,6 +37,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "platform/dos_internal.h"
 #include "platform/heap.h"
@@ -98,7 +99,12 @@ pthread_t Helper;
 
 // A piece of size bytes from the host offset at into p, without the lock.
 void ReadPiece(int fd, off_t at, size_t size, PieceRec& p) {
-    if (!p.Bytes) p.Bytes.reset(new uint8_t[size]);
+    if (!p.Bytes) p.Bytes.reset(new (std::nothrow) uint8_t[size]);
+    if (!p.Bytes) {  // shown as a failed read where this piece begins
+        p.Len = 0;
+        p.Err = ENOMEM;
+        return;
+    }
     size_t len = 0;
     int err = 0;
     while (len < size) {
@@ -235,7 +241,8 @@ bool StartReadAhead(int slot, int fd) {
         return false;
     off_t start = lseek(fd, 0, SEEK_CUR);
     if (start < 0) return false;
-    ReadAheadRec* r = new ReadAheadRec;
+    ReadAheadRec* r = new (std::nothrow) ReadAheadRec;
+    if (!r) return false;
     r->Fd = fd;
     r->Start = start;
     r->Size = PieceBytes;

@@ -26,6 +26,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <set>
 #include <thread>
 #include <utility>
@@ -133,8 +134,8 @@ constexpr uint32_t MaxExpectedLead = 64u << 20;  // ahead of the bump pointer in
 constexpr int MaxHelpers = 3;
 
 struct PopulatorRec {
-    std::thread Helpers[MaxHelpers];
-    int HelperCount = 0;
+    pthread_t Helpers[MaxHelpers];
+    int HelperCount = 0;  // started; the host may refuse threads, even all
     std::mutex Lock;
     // Posted for a new target, or Stop. A semaphore, not a condition
     // variable: signalling one can make the signaller wait until an earlier
@@ -203,12 +204,18 @@ void EndHelpers() {
         Populator->Stop = true;
     }
     for (int i = 0; i < Populator->HelperCount; i++) sem_post(&Populator->Wake);
-    for (int i = 0; i < Populator->HelperCount; i++) Populator->Helpers[i].join();
+    for (int i = 0; i < Populator->HelperCount; i++) pthread_join(Populator->Helpers[i], nullptr);
     Populator->HelperCount = 0;
 }
 
+void* PopulateMain(void* p) {
+    Populate(static_cast<PopulatorRec*>(p));
+    return nullptr;
+}
+
 void StartHelpers() {
-    Populator = new PopulatorRec;
+    Populator = new (std::nothrow) PopulatorRec;
+    if (!Populator) return;
     sem_init(&Populator->Wake, 0, 0);
     unsigned cores = std::thread::hardware_concurrency();
     int n = cores > 1 ? int(cores) - 1 : 1;
@@ -218,10 +225,10 @@ void StartHelpers() {
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &old);
-    for (int i = 0; i < n; i++) {
-        Populator->Helpers[i] = std::thread(Populate, Populator);
-        Populator->HelperCount++;
-    }
+    for (int i = 0; i < n; i++)
+        if (pthread_create(&Populator->Helpers[Populator->HelperCount], nullptr, PopulateMain,
+                           Populator) == 0)
+            Populator->HelperCount++;
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     std::atexit(EndHelpers);
 }
@@ -239,6 +246,7 @@ void PopulateAhead() {
     uint32_t target = HeapEnd - HeapPtr > lead ? HeapPtr + lead : HeapEnd;
     target &= ~uint32_t(4095);
     if (!Populator) StartHelpers();
+    if (!Populator) return;
     int wake = 0;
     {
         std::lock_guard<std::mutex> l(Populator->Lock);
