@@ -123,8 +123,9 @@ uint64_t FreeBytes;                                 // sum of the freed blocks
 // the arena in ahead of the bump pointer, each taking the next chunk in one
 // call, while the viewer fills the pages below; the lead grows with the arena
 // in use, so that a small text costs nothing more and a large one at most a
-// thirty-second more resident memory. Faulting in only commits pages: the
-// helpers never write to the arena.
+// thirty-second more resident memory. While a file is read (HeapExpect) they
+// may go further ahead within the memory its lines will take. Faulting in
+// only commits pages: the helpers never write to the arena.
 constexpr uint32_t PopulateChunk = 2u << 20;
 // Below this the viewer's own faults cost less than starting the helpers; an
 // expected file this large starts them at once.
@@ -265,6 +266,7 @@ void PopulateAhead() {
         uint32_t left = target - Populator->Claimed;
         uint32_t chunks = (left + PopulateChunk - 1) / PopulateChunk;
         int idle = Populator->HelperCount - Populator->Busy - Populator->Woken;
+        if (idle < 0) idle = 0;
         wake = chunks < uint32_t(idle) ? int(chunks) : idle;
         Populator->Woken += wake;
     }
