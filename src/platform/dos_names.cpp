@@ -162,12 +162,20 @@ static uint8_t ListHostDir(const std::string& dir, std::vector<std::string>* nam
     return DosOk;
 }
 
+// Where the base of an alias of host name h begins (after leading dots), and
+// the dot that starts its extension (npos if it has none).
+static void AliasSplit(const std::string& h, size_t* lead, size_t* dot) {
+    *lead = h.find_first_not_of('.');
+    if (*lead == std::string::npos) *lead = 0;
+    *dot = h.rfind('.');
+    if (*dot != std::string::npos && *dot < *lead) *dot = std::string::npos;
+}
+
 // The first character of the base AliasParts makes of h; 0 if it is empty.
 static char FirstAliasChar(const std::string& h) {
-    size_t lead = h.find_first_not_of('.');
-    if (lead == std::string::npos) lead = 0;
-    size_t dot = h.rfind('.');
-    size_t end = dot == std::string::npos || dot < lead ? h.size() : dot;
+    size_t lead, dot;
+    AliasSplit(h, &lead, &dot);
+    size_t end = dot == std::string::npos ? h.size() : dot;
     for (size_t i = lead; i < end; i++)
         if (h[i] != ' ') return DosNameChar(h[i]) ? Upcase(h[i]) : '_';
     return 0;
@@ -183,11 +191,10 @@ static bool StartsUpcased(const std::string& h, const std::string& prefix) {
 
 // The base (cut to 6) and extension an alias of host name h is made of.
 static void AliasParts(const std::string& h, std::string* base, std::string* ext) {
-    size_t lead = h.find_first_not_of('.');
-    if (lead == std::string::npos) lead = 0;
-    size_t dot = h.rfind('.');
+    size_t lead, dot;
+    AliasSplit(h, &lead, &dot);
     ext->clear();
-    if (dot == std::string::npos || dot < lead) {
+    if (dot == std::string::npos) {
         *base = AliasChars(h.substr(lead));
     } else {
         *base = AliasChars(h.substr(lead, dot - lead));

@@ -25,9 +25,6 @@
 // or a read that fails again, behaves as without the read-ahead.
 #include "platform/dos_read_ahead.h"
 
-#include <pthread.h>
-#include <semaphore.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +38,7 @@
 
 #include "platform/dos_internal.h"
 #include "platform/heap.h"
+#include "platform/helper_threads.h"
 
 namespace {
 
@@ -140,8 +138,7 @@ void* HelperMain(void*) {
         while (!Stop && !(r = NextToRead())) {
             HelperSleeps = true;
             l.unlock();
-            while (sem_wait(&HelperWake) != 0 && errno == EINTR) {
-            }
+            WaitPosted(&HelperWake);
             l.lock();
         }
         if (Stop) return nullptr;
@@ -185,12 +182,7 @@ void StartHelper() {
     if (HelperStarted) return;
     HelperStarted = true;
     sem_init(&HelperWake, 0, 0);
-    // The helper takes no signal: each one goes to the viewer's thread.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &old);
-    HelperRunning = pthread_create(&Helper, nullptr, HelperMain, nullptr) == 0;
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    HelperRunning = StartHelperThread(&Helper, HelperMain, nullptr);
     if (HelperRunning) std::atexit(EndHelper);
 }
 
@@ -246,21 +238,13 @@ bool StartReadAhead(int slot, int fd) {
     r->Fd = fd;
     r->Start = start;
     r->Size = PieceBytes;
-    r->NextClaim = 1;
+    r->NextClaim = 1;  // the first piece is the viewer's (CurrentPiece reads it)
     // Its lines will take at least as many bytes of the arena.
     HeapExpect(uint64_t(st.st_size - start));
     StartHelper();
-    {
-        std::lock_guard<std::mutex> l(Lock);
-        Records[slot] = r;
-        WakeHelper();
-    }
-    ReadPiece(fd, start, r->Size, r->Own);
-    r->Serving = &r->Own;
-    if (r->Own.Len < r->Size) {
-        std::lock_guard<std::mutex> l(Lock);
-        r->Short = true;
-    }
+    std::lock_guard<std::mutex> l(Lock);
+    Records[slot] = r;
+    WakeHelper();
     return true;
 }
 

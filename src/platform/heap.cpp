@@ -16,13 +16,9 @@
 //   without a search; larger blocks are kept in an ordered set by size.
 #include "platform/heap.h"
 
-#include <pthread.h>
-#include <semaphore.h>
-#include <signal.h>
 #include <sys/mman.h>
 
 #include <bit>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -31,6 +27,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/helper_threads.h"
 
 uint8_t* HeapBase;
 
@@ -138,10 +136,7 @@ struct PopulatorRec {
     pthread_t Helpers[MaxHelpers];
     int HelperCount = 0;  // started; the host may refuse threads, even all
     std::mutex Lock;
-    // Posted for a new target, or Stop. A semaphore, not a condition
-    // variable: signalling one can make the signaller wait until an earlier
-    // waiter has been scheduled, and the viewer must not wait for a helper.
-    sem_t Wake;
+    sem_t Wake;                    // posted for a new target, or Stop
     std::condition_variable Idle;  // a helper has finished a chunk
     uint8_t* Base = nullptr;
     uint32_t Target = 0;   // fault in the arena below this
@@ -165,8 +160,7 @@ void Populate(PopulatorRec* p) {
     for (;;) {
         while (!p->Stop && (p->Failed || p->Claimed >= p->Target)) {
             l.unlock();
-            while (sem_wait(&p->Wake) != 0 && errno == EINTR) {
-            }
+            WaitPosted(&p->Wake);
             l.lock();
             if (p->Woken > 0) p->Woken--;
         }
@@ -221,16 +215,9 @@ void StartHelpers() {
     unsigned cores = std::thread::hardware_concurrency();
     int n = cores > 1 ? int(cores) - 1 : 1;
     if (n > MaxHelpers) n = MaxHelpers;
-    // The helpers take no signal: each one goes to the viewer's thread,
-    // whose waits it is meant to end.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &old);
     for (int i = 0; i < n; i++)
-        if (pthread_create(&Populator->Helpers[Populator->HelperCount], nullptr, PopulateMain,
-                           Populator) == 0)
+        if (StartHelperThread(&Populator->Helpers[Populator->HelperCount], PopulateMain, Populator))
             Populator->HelperCount++;
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     std::atexit(EndHelpers);
 }
 
