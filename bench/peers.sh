@@ -5,7 +5,7 @@
 # peers' figures as multiples of pelix's. Files of 10, 100 and 500 MB, then the
 # 2 GB case (one run; less is not timed finding there, it takes minutes).
 # Prints Markdown tables (progress goes to stderr). Run by hand; it takes about
-# a quarter of an hour and 3 GB of disk for the files (6 GB free wanted).
+# a quarter of an hour (the pauses included) and 3 GB of disk for the files (6 GB free wanted).
 #
 #   bench/peers.sh [--runs N] [--only pelix,less] [--before OLD_PELIX]
 #                                                   (options go to peers.py)
