@@ -385,13 +385,15 @@ bool HeapInit(uint32_t arenaBytes) {
         munmap(p, end);
         return false;
     }
-#ifdef MADV_HUGEPAGE
-    // Huge pages make loading a large text much cheaper. Finding the first one
-    // can take milliseconds, which the helper spends; the first two megabytes,
-    // all a small text needs, stay on ordinary pages.
-    constexpr uint32_t SmallArena = 2u << 20;
-    if (end > SmallArena)
-        madvise(static_cast<uint8_t*>(p) + SmallArena, end - SmallArena, MADV_HUGEPAGE);
+#ifdef MADV_NOHUGEPAGE
+    // Ordinary pages only. On a virtual machine that hands freed memory back
+    // to its host, a huge page is nearly always a block the host has taken
+    // back, and faulting one in cost three times what the same memory in
+    // ordinary pages did (0.5 against 1.7 GB/s per thread, a few seconds after
+    // any program freed memory): a 100 MB text showed in half the time without
+    // them. Elsewhere they gain a little at most, and a small text's few pages
+    // stay few.
+    madvise(p, end, MADV_NOHUGEPAGE);
 #endif
     HeapBase = static_cast<uint8_t*>(p);
     InUse = static_cast<uint64_t*>(bits);
