@@ -49,12 +49,18 @@ text=$(sgr_of 3)
 pid=$(e2e_tmux display -p -t e2e '#{pane_pid}')
 [ "$(cat /proc/"$pid"/comm 2>/dev/null)" = pelix ] || e2e_fail "pane process is not pelix (pid $pid)"
 ticks() { awk '{ print $14 + $15 }' /proc/"$pid"/stat; }
-sleep 1
-t0=$(ticks)
-sleep 2
-t1=$(ticks)
 hz=$(getconf CLK_TCK)
-# At most 2% of one processor.
-[ $((t1 - t0)) -le $((hz * 2 / 50)) ] || e2e_fail "idle CPU: $((t1 - t0)) ticks in 2 s (CLK_TCK $hz)"
+# At most 2% of one processor. On a machine busy with other tests the start
+# itself may still be running a second later (under the sanitizers above
+# all), so up to three windows of two seconds are looked at: a program that
+# polls uses its share in every one of them.
+sleep 1
+for window in 1 2 3; do
+    t0=$(ticks)
+    sleep 2
+    t1=$(ticks)
+    [ $((t1 - t0)) -le $((hz * 2 / 50)) ] && break
+    [ "$window" = 3 ] && e2e_fail "idle CPU: $((t1 - t0)) ticks in 2 s, in each of three windows (CLK_TCK $hz)"
+done
 
 echo "ok: status line, colours, idle CPU $((t1 - t0)) ticks in 2 s"
