@@ -158,6 +158,10 @@ PairProbe ChooseProbe(const PStr<80>& p) {
 // step, and the whole pattern compared where it stands. Only for a pattern of
 // at least two bytes whose last byte is neither blank, CR nor LF (see the top
 // of the file).
+// Fold: the pattern is upcased (IgnoreCase) and each byte of the pair is
+// looked for in both cases; without it the two cases are one byte, and half
+// the comparisons go.
+template <bool Fold>
 bool LineMayMatch(LinePtr line, const PStr<80>& p, const PairProbe& q, uint32_t windowTop) {
     const int m = p.Length();
     const int cap = line->Capacity;
@@ -176,8 +180,12 @@ bool LineMayMatch(LinePtr line, const PStr<80>& p, const PairProbe& q, uint32_t 
         auto hits = [&](int j) __attribute__((always_inline)) {
             __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * j));
             __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * j + 1));
-            __m128i h = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(x, a1), _mm_cmpeq_epi8(x, b1)),
-                                      _mm_or_si128(_mm_cmpeq_epi8(y, a2), _mm_cmpeq_epi8(y, b2)));
+            __m128i h;
+            if constexpr (Fold)
+                h = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(x, a1), _mm_cmpeq_epi8(x, b1)),
+                                  _mm_or_si128(_mm_cmpeq_epi8(y, a2), _mm_cmpeq_epi8(y, b2)));
+            else
+                h = _mm_and_si128(_mm_cmpeq_epi8(x, a1), _mm_cmpeq_epi8(y, a2));
             return uint64_t(uint32_t(_mm_movemask_epi8(h)));
         };
         uint64_t lo = hits(0) | hits(1) << 16 | hits(2) << 32 | hits(3) << 48;
@@ -192,7 +200,7 @@ bool LineMayMatch(LinePtr line, const PStr<80>& p, const PairProbe& q, uint32_t 
             uint64_t bits = half ? hi : lo;
             while (bits) {
                 int s = half * 64 + std::countr_zero(bits) + 1;
-                if (MatchesAt(t, s, p, IgnoreCase)) return true;
+                if (MatchesAt(t, s, p, Fold)) return true;
                 bits &= bits - 1;
             }
         }
@@ -210,13 +218,14 @@ bool LineMayMatch(LinePtr line, const PStr<80>& p, const PairProbe& q, uint32_t 
         Bytes16 x, y;
         std::memcpy(&x, t + k + q.At, 16);
         std::memcpy(&y, t + k + q.At + 1, 16);
-        auto h = ((x == q.VA1) | (x == q.VB1)) & ((y == q.VA2) | (y == q.VB2));
+        auto h = Fold ? ((x == q.VA1) | (x == q.VB1)) & ((y == q.VA2) | (y == q.VB2))
+                      : (x == q.VA1) & (y == q.VA2);
         uint64_t lo, hi;
         std::memcpy(&lo, &h, 8);
         std::memcpy(&hi, reinterpret_cast<const uint8_t*>(&h) + 8, 8);
         if ((lo | hi) == 0) return false;
         for (int s = from; s < k + 16 && s <= last; s++)
-            if (pairAt(s) && MatchesAt(t, s, p, IgnoreCase)) return true;
+            if (pairAt(s) && MatchesAt(t, s, p, Fold)) return true;
         return false;
     };
     const int lastBlock = cap - q.At - 16;  // the last start whose block fits the buffer
@@ -228,7 +237,7 @@ bool LineMayMatch(LinePtr line, const PStr<80>& p, const PairProbe& q, uint32_t 
         return k <= last && block(lastBlock, k);
     }
     for (; k <= last; k++)
-        if (pairAt(k) && MatchesAt(t, k, p, IgnoreCase)) return true;
+        if (pairAt(k) && MatchesAt(t, k, p, Fold)) return true;
     return false;
 }
 
@@ -400,7 +409,8 @@ LinePtr SearchText(LinePtr line, const PStr<80>& pattern, int& col) {
             if (!line) break;
             passed++;
             if (LimitToBlock && line == (Backward ? BlockBegin.Line : BlockEnd.Line)) limit = true;
-            skip = filter && !LineMayMatch(line, p, probe, windowTop);
+            skip = filter && !(IgnoreCase ? LineMayMatch<true>(line, p, probe, windowTop)
+                                          : LineMayMatch<false>(line, p, probe, windowTop));
             if (skip) continue;
             len = LineLength(line);
             col = Backward ? len + 2 : 1;
