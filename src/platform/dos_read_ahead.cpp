@@ -25,6 +25,7 @@
 // or a read that fails again, behaves as without the read-ahead.
 #include "platform/dos_read_ahead.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,7 +33,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <new>
 
@@ -53,10 +53,10 @@ constexpr int WakeWhenFree = RingPieces / 4;
 enum class PieceState : uint8_t { Free, Reading, Ready, Dropped };
 
 struct PieceRec {
-    std::unique_ptr<uint8_t[]> Bytes;  // the piece size, allocated at its first read
-    size_t Len = 0;                    // bytes read
-    int Err = 0;                       // errno of the host read that ended a short piece
-    uint64_t Seq = 0;                  // the piece of the file it holds
+    uint8_t* Bytes = nullptr;  // the piece size, in the record's store
+    size_t Len = 0;            // bytes read
+    int Err = 0;               // errno of the host read that ended a short piece
+    uint64_t Seq = 0;          // the piece of the file it holds
     PieceState State = PieceState::Free;
 };
 
@@ -72,6 +72,12 @@ struct ReadAheadRec {
     bool Closing = false;    // the viewer is letting the record go
     bool HelperAt = false;   // the helper is reading a piece of this record
     PieceRec Pieces[RingPieces];
+    // The buffers of the ring and Own, in one mapping made before the helper
+    // reads. (Allocated one by one at their first read, each took the helper
+    // milliseconds: every new mapping, and its first page fault, waited for
+    // the process's memory map behind the heap's populate helpers.)
+    uint8_t* Store = nullptr;
+    size_t StoreBytes = 0;
     // The viewer's alone:
     PieceRec Own;                 // the current piece when the viewer read it
     PieceRec* Serving = nullptr;  // where the current piece is, once known
@@ -97,16 +103,10 @@ pthread_t Helper;
 
 // A piece of size bytes from the host offset at into p, without the lock.
 void ReadPiece(int fd, off_t at, size_t size, PieceRec& p) {
-    if (!p.Bytes) p.Bytes.reset(new (std::nothrow) uint8_t[size]);
-    if (!p.Bytes) {  // shown as a failed read where this piece begins
-        p.Len = 0;
-        p.Err = ENOMEM;
-        return;
-    }
     size_t len = 0;
     int err = 0;
     while (len < size) {
-        ssize_t n = pread(fd, p.Bytes.get() + len, size - len, at + off_t(len));
+        ssize_t n = pread(fd, p.Bytes + len, size - len, at + off_t(len));
         if (n > 0) {
             len += size_t(n);
             continue;
@@ -233,11 +233,22 @@ bool StartReadAhead(int slot, int fd) {
         return false;
     off_t start = lseek(fd, 0, SEEK_CUR);
     if (start < 0) return false;
+    size_t storeBytes = size_t(RingPieces + 1) * PieceBytes;
+    void* store =
+        mmap(nullptr, storeBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (store == MAP_FAILED) return false;
     ReadAheadRec* r = new (std::nothrow) ReadAheadRec;
-    if (!r) return false;
+    if (!r) {
+        munmap(store, storeBytes);
+        return false;
+    }
     r->Fd = fd;
     r->Start = start;
     r->Size = PieceBytes;
+    r->Store = static_cast<uint8_t*>(store);
+    r->StoreBytes = storeBytes;
+    for (int i = 0; i < RingPieces; i++) r->Pieces[i].Bytes = r->Store + size_t(i) * PieceBytes;
+    r->Own.Bytes = r->Store + size_t(RingPieces) * PieceBytes;
     r->NextClaim = 1;  // the first piece is the viewer's (CurrentPiece reads it)
     // Its lines will take at least as many bytes of the arena.
     HeapExpect(uint64_t(st.st_size - start));
@@ -259,6 +270,7 @@ void DropRecord(int slot, off_t at) {
         Records[slot] = nullptr;
     }
     if (at >= 0) lseek(r->Fd, at, SEEK_SET);
+    munmap(r->Store, r->StoreBytes);
     delete r;
 }
 
@@ -278,7 +290,7 @@ bool DosReadAheadRead(int slot, int fd, void* buf, uint16_t count, uint16_t* got
         PieceRec& p = CurrentPiece(r);
         size_t take = p.Len - r->Taken;
         if (take > count - done) take = count - done;
-        std::memcpy(out + done, p.Bytes.get() + r->Taken, take);
+        std::memcpy(out + done, p.Bytes + r->Taken, take);
         r->Taken += take;
         done += take;
         if (r->Taken < p.Len) break;
