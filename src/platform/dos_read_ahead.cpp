@@ -293,7 +293,13 @@ bool DosReadAheadRead(int slot, int fd, void* buf, uint16_t count, uint16_t* got
         std::memcpy(out + done, p.Bytes + r->Taken, take);
         r->Taken += take;
         done += take;
-        if (r->Taken < p.Len) break;
+        if (r->Taken < p.Len) {
+            // The next read's bytes, written by the helper on another
+            // processor, are fetched while the viewer works on these.
+            size_t ahead = p.Len - r->Taken < count ? p.Len - r->Taken : count;
+            for (size_t k = 0; k < ahead; k += 64) __builtin_prefetch(p.Bytes + r->Taken + k, 0, 2);
+            break;
+        }
         if (p.Len < r->Size) {
             // The last piece: a failed host read shows now if it is all that
             // is left, else on the next read, which reads the host directly.
