@@ -61,8 +61,12 @@ void DosInit(const char* startDir, const char* rootDir) {
                  std::equal(rootComps.begin(), rootComps.end(), startComps.begin());
     if (below) c.Cur.assign(startComps.begin() + long(rootComps.size()), startComps.end());
     // A current directory DOS cannot express would be handed out cut and then
-    // name another directory; C: starts at its root instead.
-    if (DosDirForm(DriveC, c.Cur).size() > size_t(MaxDosPath)) c.Cur.clear();
+    // name another directory; C: starts at its root instead. A DOS name has
+    // at most 12 characters, so a path of few directories fits without
+    // listing each of their parents (/ and /tmp can be large).
+    const size_t surelyFits = (MaxDosPath + 1) / 13;
+    if (c.Cur.size() > surelyFits && DosDirForm(DriveC, c.Cur).size() > size_t(MaxDosPath))
+        c.Cur.clear();
 
     CurrentDrive = DriveC;
     if (start != root) {
