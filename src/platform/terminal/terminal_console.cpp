@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -129,11 +130,17 @@ static void WriteTty(const std::string& s) {
 
 static void CaptureStderr() {
     SavedStderr = CapturedStderr = -1;
-    const char* dir = std::getenv("TMPDIR");
-    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/pelix-stderr-XXXXXX";
-    int fd = mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0) return;
-    unlink(path.c_str());
+    // A file in memory where the host has them (creating and removing one
+    // on the disk cost the start a tenth of a millisecond), else a removed
+    // temporary file.
+    int fd = memfd_create("pelix-stderr", MFD_CLOEXEC);
+    if (fd < 0) {
+        const char* dir = std::getenv("TMPDIR");
+        std::string path = std::string(dir && *dir ? dir : "/tmp") + "/pelix-stderr-XXXXXX";
+        fd = mkostemp(path.data(), O_CLOEXEC);
+        if (fd < 0) return;
+        unlink(path.c_str());
+    }
     int saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
     std::fflush(stderr);
     if (saved < 0 || dup2(fd, 2) < 0) {
