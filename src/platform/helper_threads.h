@@ -2,6 +2,7 @@
 // populate helpers, the read-ahead). Not for the viewer.
 #pragma once
 #include <pthread.h>
+#include <sched.h>
 #include <semaphore.h>
 #include <signal.h>
 
@@ -9,12 +10,20 @@
 
 // Start a helper that takes no signal: each one goes to the viewer's thread,
 // whose waits it is meant to end. False when the host refused the thread.
+// A helper is a batch thread: woken by the viewer, it does not take the
+// viewer's processor from it. (Here the scheduler often put a woken helper
+// on the viewer's processor, and the helper ran there for half a
+// millisecond at a time while the viewer waited.)
 inline bool StartHelperThread(pthread_t* t, void* (*run)(void*), void* arg) {
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &old);
     bool started = pthread_create(t, nullptr, run, arg) == 0;
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (started) {
+        sched_param none{};
+        pthread_setschedparam(*t, SCHED_BATCH, &none);
+    }
     return started;
 }
 
