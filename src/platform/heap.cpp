@@ -16,6 +16,7 @@
 //   without a search; larger blocks are kept in an ordered set by size.
 #include "platform/heap.h"
 
+#include <sched.h>
 #include <sys/mman.h>
 
 #include <bit>
@@ -24,7 +25,6 @@
 #include <mutex>
 #include <new>
 #include <set>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -212,8 +212,11 @@ void StartHelpers() {
     Populator = new (std::nothrow) PopulatorRec;
     if (!Populator) return;
     sem_init(&Populator->Wake, 0, 0);
-    unsigned cores = std::thread::hardware_concurrency();
-    int n = cores > 1 ? int(cores) - 1 : 1;
+    // The processors this process may run on (taskset, a container's
+    // cpuset), not all that the host has.
+    cpu_set_t allowed;
+    int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+    int n = cores > 1 ? cores - 1 : 1;
     if (n > MaxHelpers) n = MaxHelpers;
     for (int i = 0; i < n; i++)
         if (StartHelperThread(&Populator->Helpers[Populator->HelperCount], PopulateMain, Populator))
