@@ -50,6 +50,11 @@ constexpr int WakeWhenFree = RingPieces / 4;
 
 // Dropped: the helper is reading a piece that the viewer has read itself; the
 // buffer is free once the helper has finished.
+// The ring's pieces and the viewer's own, in one mapping.
+constexpr size_t StoreBytesFor(size_t pieceBytes) {
+    return size_t(RingPieces + 1) * pieceBytes;
+}
+
 enum class PieceState : uint8_t { Free, Reading, Ready, Dropped };
 
 struct PieceRec {
@@ -77,7 +82,6 @@ struct ReadAheadRec {
     // milliseconds: every new mapping, and its first page fault, waited for
     // the process's memory map behind the heap's populate helpers.)
     uint8_t* Store = nullptr;
-    size_t StoreBytes = 0;
     // The viewer's alone:
     PieceRec Own;                 // the current piece when the viewer read it
     PieceRec* Serving = nullptr;  // where the current piece is, once known
@@ -233,7 +237,7 @@ bool StartReadAhead(int slot, int fd) {
         return false;
     off_t start = lseek(fd, 0, SEEK_CUR);
     if (start < 0) return false;
-    size_t storeBytes = size_t(RingPieces + 1) * PieceBytes;
+    size_t storeBytes = StoreBytesFor(PieceBytes);
     void* store =
         mmap(nullptr, storeBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (store == MAP_FAILED) return false;
@@ -246,7 +250,6 @@ bool StartReadAhead(int slot, int fd) {
     r->Start = start;
     r->Size = PieceBytes;
     r->Store = static_cast<uint8_t*>(store);
-    r->StoreBytes = storeBytes;
     for (int i = 0; i < RingPieces; i++) r->Pieces[i].Bytes = r->Store + size_t(i) * PieceBytes;
     r->Own.Bytes = r->Store + size_t(RingPieces) * PieceBytes;
     r->NextClaim = 1;  // the first piece is the viewer's (CurrentPiece reads it)
@@ -270,7 +273,7 @@ void DropRecord(int slot, off_t at) {
         Records[slot] = nullptr;
     }
     if (at >= 0) lseek(r->Fd, at, SEEK_SET);
-    munmap(r->Store, r->StoreBytes);
+    munmap(r->Store, StoreBytesFor(r->Size));
     delete r;
 }
 
@@ -294,7 +297,7 @@ bool DosReadAheadRead(int slot, int fd, void* buf, uint16_t count, uint16_t* got
         r->Taken += take;
         done += take;
         if (r->Taken < p.Len) {
-            // The next read's bytes, written by the helper on another
+            // The next read's bytes, mostly written by the helper on another
             // processor, are fetched while the viewer works on these.
             size_t ahead = p.Len - r->Taken < count ? p.Len - r->Taken : count;
             for (size_t k = 0; k < ahead; k += 64) __builtin_prefetch(p.Bytes + r->Taken + k, 0, 2);
