@@ -18,6 +18,12 @@
 // pages count as the program's resident memory until they are let go, and
 // letting them go as the reading goes on cost what the saved copy gained.)
 //
+// The helper gives the memory back as well: a ring buffer that no later piece
+// of the file needs, as soon as the viewer has taken its piece, and the whole
+// mapping when the read-ahead ends. At the end of a text those pages would
+// count beside the lines copied out of them, and unmapping them cost the
+// viewer a millisecond.
+//
 // A piece shorter than the piece size is the last one: the end of the file, or
 // the bytes before a failed host read. Nothing after it is claimed, and once
 // the viewer has taken it the handle reads the host file directly from the
@@ -48,14 +54,16 @@ constexpr int RingPieces = 16;
 // has taken the rest.
 constexpr int WakeWhenFree = RingPieces / 4;
 
-// Dropped: the helper is reading a piece that the viewer has read itself; the
-// buffer is free once the helper has finished.
 // The ring's pieces and the viewer's own, in one mapping.
 constexpr size_t StoreBytesFor(size_t pieceBytes) {
     return size_t(RingPieces + 1) * pieceBytes;
 }
 
-enum class PieceState : uint8_t { Free, Reading, Ready, Dropped };
+// Dropped: the helper is reading a piece that the viewer has read itself; the
+// buffer is free once the helper has finished. Spent: taken by the viewer, and
+// no later piece of the file (as long as it keeps its size) will need the
+// buffer: the helper gives its pages back and makes it free.
+enum class PieceState : uint8_t { Free, Reading, Ready, Dropped, Spent };
 
 struct PieceRec {
     uint8_t* Bytes = nullptr;  // the piece size, in the record's store
@@ -70,6 +78,7 @@ struct PieceRec {
 struct ReadAheadRec {
     int Fd = -1;
     off_t Start = 0;         // host offset of piece 0
+    off_t End = 0;           // the host file's size when the read-ahead began
     size_t Size = 0;         // bytes of a full piece
     uint64_t Current = 0;    // the piece the viewer takes from
     uint64_t NextClaim = 0;  // the first piece that nobody has claimed
@@ -104,6 +113,15 @@ sem_t HelperWake;                    // posted when there is something to claim,
 std::condition_variable HelperDone;  // the helper has finished a piece
 bool HelperStarted = false, HelperRunning = false, HelperSleeps = false, Stop = false;
 pthread_t Helper;
+// Mappings of ended read-aheads, and Spent buffers, for the helper to give back.
+constexpr int MaxToUnmap = DosHandleSlots;
+struct MappingRec {
+    void* At;
+    size_t Bytes;
+};
+MappingRec ToUnmap[MaxToUnmap];
+int ToUnmapCount;
+int SpentCount;  // pieces in the state Spent, over every record
 
 // A piece of size bytes from the host offset at into p, without the lock.
 void ReadPiece(int fd, off_t at, size_t size, PieceRec& p) {
@@ -135,17 +153,55 @@ ReadAheadRec* NextToRead() {
     return nullptr;
 }
 
+// The whole pages of a buffer go back to the host (a page that it shares with
+// the next buffer, of a piece size that is no multiple of the page, stays).
+void GiveBackPages(const MappingRec& m) {
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    uintptr_t from = (uintptr_t(m.At) + page - 1) & ~(page - 1);
+    uintptr_t to = (uintptr_t(m.At) + m.Bytes) & ~(page - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
+// With the lock held on entry and on return: the Spent buffers become free
+// and their pages, and the ended mappings, go back to the host. Only the helper
+// claims and unmaps, so the ranges stay its own while the lock is let go.
+void GiveBack(std::unique_lock<std::mutex>& l) {
+    MappingRec spent[DosHandleSlots * RingPieces], maps[MaxToUnmap];
+    int spentN = 0, mapsN = ToUnmapCount;
+    if (SpentCount > 0)
+        for (ReadAheadRec* r : Records)
+            for (int i = 0; r && i < RingPieces; i++)
+                if (r->Pieces[i].State == PieceState::Spent) {
+                    spent[spentN++] = {r->Pieces[i].Bytes, r->Size};
+                    r->Pieces[i].State = PieceState::Free;
+                }
+    SpentCount = 0;
+    for (int i = 0; i < mapsN; i++) maps[i] = ToUnmap[i];
+    ToUnmapCount = 0;
+    l.unlock();
+    for (int i = 0; i < spentN; i++) GiveBackPages(spent[i]);
+    for (int i = 0; i < mapsN; i++) munmap(maps[i].At, maps[i].Bytes);
+    l.lock();
+}
+
 void* HelperMain(void*) {
     std::unique_lock<std::mutex> l(Lock);
     for (;;) {
         ReadAheadRec* r;
         while (!Stop && !(r = NextToRead())) {
+            if (SpentCount > 0 || ToUnmapCount > 0) {
+                GiveBack(l);
+                continue;
+            }
             HelperSleeps = true;
             l.unlock();
             WaitPosted(&HelperWake);
             l.lock();
         }
-        if (Stop) return nullptr;
+        if (Stop) {
+            GiveBack(l);
+            return nullptr;
+        }
         uint64_t k = r->NextClaim++;
         PieceRec& p = r->PieceOf(k);
         p.State = PieceState::Reading;
@@ -222,7 +278,15 @@ PieceRec& CurrentPiece(ReadAheadRec* r) {
 // The viewer has taken the whole current piece, a full one: its buffer is free.
 void NextPiece(ReadAheadRec* r) {
     std::lock_guard<std::mutex> l(Lock);
-    if (r->Serving != &r->Own) r->PieceOf(r->Current).State = PieceState::Free;
+    if (r->Serving != &r->Own) {
+        if (HelperRunning && r->OffsetOf(r->Current + RingPieces) >= r->End) {
+            r->PieceOf(r->Current).State = PieceState::Spent;
+            SpentCount++;
+            WakeHelper();
+        } else {
+            r->PieceOf(r->Current).State = PieceState::Free;
+        }
+    }
     r->Serving = nullptr;
     r->Current++;
     r->Taken = 0;
@@ -248,6 +312,7 @@ bool StartReadAhead(int slot, int fd) {
     }
     r->Fd = fd;
     r->Start = start;
+    r->End = st.st_size;
     r->Size = PieceBytes;
     r->Store = static_cast<uint8_t*>(store);
     for (int i = 0; i < RingPieces; i++) r->Pieces[i].Bytes = r->Store + size_t(i) * PieceBytes;
@@ -263,17 +328,26 @@ bool StartReadAhead(int slot, int fd) {
 }
 
 // The record leaves the helper's sight (after any read it is making of it)
-// and is deleted; the host file's position is put at `at`, or left if -1.
+// and is deleted, its mapping given to the helper to unmap (Spent buffers in
+// it go with it); the host file's position is put at `at`, or left if -1.
 void DropRecord(int slot, off_t at) {
     ReadAheadRec* r = Records[slot];
+    bool unmapped = false;
     {
         std::unique_lock<std::mutex> l(Lock);
         r->Closing = true;
         HelperDone.wait(l, [&] { return !r->HelperAt; });
         Records[slot] = nullptr;
+        for (const PieceRec& p : r->Pieces)
+            if (p.State == PieceState::Spent) SpentCount--;
+        if (HelperRunning && !Stop && ToUnmapCount < MaxToUnmap) {
+            ToUnmap[ToUnmapCount++] = {r->Store, StoreBytesFor(r->Size)};
+            WakeHelper();
+            unmapped = true;
+        }
     }
     if (at >= 0) lseek(r->Fd, at, SEEK_SET);
-    munmap(r->Store, StoreBytesFor(r->Size));
+    if (!unmapped) munmap(r->Store, StoreBytesFor(r->Size));
     delete r;
 }
 

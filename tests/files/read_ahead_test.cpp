@@ -64,6 +64,28 @@ TEST_F(ReadAhead, ServesTheExactBytesAcrossItsPiecesAndAtTheEnd) {
         }
 }
 
+// Bytes appended while the file is read ahead are read on whichever way they
+// come: in the ring, whose buffers near the end may have been given back
+// already, or directly after the piece that was the last one.
+TEST_F(ReadAhead, AFileThatGrowsWhileItIsReadAheadReadsWhole) {
+    const uint32_t piece = 4096;
+    const std::string bytes = Pattern(40 * piece + 5), more = Pattern(20 * piece + 9).substr(7);
+    for (size_t before : {size_t(26 * piece), size_t(40 * piece)}) {
+        SCOPED_TRACE(std::to_string(before) + " bytes read before the file grows");
+        DosReadAheadSetup(piece, 0);
+        PutFile("t.bin", bytes);
+        uint16_t h = OpenForReading("T.BIN");
+        std::string got, buf(4096, '\0');
+        uint16_t n = 0;
+        while (got.size() < before && DosRead(h, buf.data(), 4096, &n) == DosOk && n > 0)
+            got.append(buf.data(), n);
+        { std::ofstream(HostPath("t.bin"), std::ios::binary | std::ios::app) << more; }
+        got += ReadToEnd(h, 4096);
+        EXPECT_TRUE(got == bytes + more) << "the bytes differ";
+        EXPECT_EQ(DosClose(h), DosOk);
+    }
+}
+
 TEST_F(ReadAhead, EmptyAndShortFilesAndDevicesAreReadDirectly) {
     DosReadAheadSetup(4096, 0);
     PutFile("empty.txt", "");
