@@ -122,7 +122,6 @@ struct MappingRec {
 };
 MappingRec ToUnmap[MaxToUnmap];
 int ToUnmapCount;
-int SpentCount;  // pieces in the state Spent, over every record
 
 // A piece of size bytes from the host offset at into p, without the lock.
 void ReadPiece(int fd, off_t at, size_t size, PieceRec& p) {
@@ -163,20 +162,26 @@ void GiveBackPages(const MappingRec& m) {
     if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
+// With the lock: a Spent buffer in any record being read ahead.
+bool AnySpent() {
+    for (ReadAheadRec* r : Records)
+        for (int i = 0; r && i < RingPieces; i++)
+            if (r->Pieces[i].State == PieceState::Spent) return true;
+    return false;
+}
+
 // With the lock held on entry and on return: the Spent buffers become free
 // and their pages, and the ended mappings, go back to the host. Only the helper
 // claims and unmaps, so the ranges stay its own while the lock is let go.
 void GiveBack(std::unique_lock<std::mutex>& l) {
     MappingRec spent[DosHandleSlots * RingPieces], maps[MaxToUnmap];
     int spentN = 0, mapsN = ToUnmapCount;
-    if (SpentCount > 0)
-        for (ReadAheadRec* r : Records)
-            for (int i = 0; r && i < RingPieces; i++)
-                if (r->Pieces[i].State == PieceState::Spent) {
-                    spent[spentN++] = {r->Pieces[i].Bytes, r->Size};
-                    r->Pieces[i].State = PieceState::Free;
-                }
-    SpentCount = 0;
+    for (ReadAheadRec* r : Records)
+        for (int i = 0; r && i < RingPieces; i++)
+            if (r->Pieces[i].State == PieceState::Spent) {
+                spent[spentN++] = {r->Pieces[i].Bytes, r->Size};
+                r->Pieces[i].State = PieceState::Free;
+            }
     for (int i = 0; i < mapsN; i++) maps[i] = ToUnmap[i];
     ToUnmapCount = 0;
     l.unlock();
@@ -190,7 +195,7 @@ void* HelperMain(void*) {
     for (;;) {
         ReadAheadRec* r;
         while (!Stop && !(r = NextToRead())) {
-            if (SpentCount > 0 || ToUnmapCount > 0) {
+            if (ToUnmapCount > 0 || AnySpent()) {
                 GiveBack(l);
                 continue;
             }
@@ -282,7 +287,6 @@ void NextPiece(ReadAheadRec* r) {
     if (r->Serving != &r->Own) {
         if (HelperRunning && r->OffsetOf(r->Current + RingPieces) >= r->End) {
             r->PieceOf(r->Current).State = PieceState::Spent;
-            SpentCount++;
             WakeHelper();
         } else {
             r->PieceOf(r->Current).State = PieceState::Free;
@@ -339,8 +343,6 @@ void DropRecord(int slot, off_t at) {
         r->Closing = true;
         HelperDone.wait(l, [&] { return !r->HelperAt; });
         Records[slot] = nullptr;
-        for (const PieceRec& p : r->Pieces)
-            if (p.State == PieceState::Spent) SpentCount--;
         if (HelperRunning && !Stop && ToUnmapCount < MaxToUnmap) {
             ToUnmap[ToUnmapCount++] = {r->Store, StoreBytesFor(r->Size)};
             WakeHelper();
