@@ -323,7 +323,6 @@ bool StartReadAhead(int slot, int fd) {
     for (int i = 0; i < RingPieces; i++) r->Pieces[i].Bytes = r->Store + size_t(i) * PieceBytes;
     r->Own.Bytes = r->Store + size_t(RingPieces) * PieceBytes;
     r->NextClaim = 1;  // the first piece is the viewer's (CurrentPiece reads it)
-    // Its lines will take at least as many bytes of the arena.
     HeapExpect(uint64_t(st.st_size - start));
     StartHelper();
     std::lock_guard<std::mutex> l(Lock);
@@ -352,6 +351,7 @@ void DropRecord(int slot, off_t at) {
     if (at >= 0) lseek(r->Fd, at, SEEK_SET);
     if (!unmapped) munmap(r->Store, StoreBytesFor(r->Size));
     delete r;
+    HeapExpectLeft(0);  // whatever the viewer still reads, it reads directly
 }
 
 }  // namespace
@@ -389,6 +389,10 @@ bool DosReadAheadRead(int slot, int fd, void* buf, uint16_t count, uint16_t* got
             break;
         }
         NextPiece(r);
+    }
+    if (States[slot] == SlotState::Ahead) {
+        off_t at = r->OffsetOf(r->Current) + off_t(r->Taken);
+        HeapExpectLeft(at < r->End ? uint64_t(r->End - at) : 0);
     }
     *got = uint16_t(done);
     return true;

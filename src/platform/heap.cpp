@@ -122,14 +122,18 @@ uint64_t FreeBytes;                                 // sum of the freed blocks
 // call, while the viewer fills the pages below; the lead grows with the arena
 // in use, so that a small text costs nothing more and a large one at most a
 // thirty-second more resident memory. While a file is read (HeapExpect) they
-// may go further ahead within the memory its lines will take. Faulting in
-// only commits pages: the helpers never write to the arena.
+// go as far ahead as the memory its remaining lines will take, and no
+// further: pages faulted in past the end of a text count as resident memory
+// for nothing. Faulting in only commits pages: the helpers never write to the
+// arena.
 constexpr uint32_t PopulateChunk = 2u << 20;
 // Below this the viewer's own faults cost less than starting the helpers; an
 // expected file this large starts them at once.
 constexpr uint32_t PopulateFrom = 4u << 20;
 constexpr uint32_t MinLead = 4u << 20, MaxLead = 32u << 20;
 constexpr uint32_t MaxExpectedLead = 64u << 20;  // ahead of the bump pointer in expected memory
+// Beyond the expected memory: the estimate may fall a little short.
+constexpr uint32_t ExpectedSlack = 1u << 20;
 constexpr int MaxHelpers = 3;
 
 struct PopulatorRec {
@@ -151,9 +155,26 @@ struct PopulatorRec {
 // checks a sanitizer makes at exit).
 PopulatorRec* Populator;
 uint32_t NextRequest;  // the viewer's side: the bump pointer that asks for more
-// The arena below this is about to be taken (a file is being read into it):
-// it is faulted in further ahead than the lead, none of it in vain.
-uint32_t ExpectedTop;
+
+// A file being read into the arena (HeapExpect): the bump pointer when it
+// began, its bytes, and those the viewer has not been given yet.
+struct ExpectRec {
+    bool Active = false;
+    uint32_t From = 0;
+    uint64_t Bytes = 0, Left = 0;
+};
+ExpectRec Expect;
+
+// The arena that the file's remaining lines will take: at least their bytes
+// (a line takes its record besides), and once a megabyte is read, what the
+// lines read so far took per byte.
+uint64_t ExpectedNeed() {
+    uint64_t left = Expect.Left < HeapEnd ? Expect.Left : HeapEnd;
+    uint64_t read = Expect.Bytes - Expect.Left, used = HeapPtr - Expect.From;
+    if (read < (1u << 20) || used <= read) return left;
+    uint64_t per1024 = used * 1024 / read;  // used < 2^32, so no overflow here or below
+    return left * per1024 / 1024;
+}
 
 void Populate(PopulatorRec* p) {
     std::unique_lock<std::mutex> l(p->Lock);
@@ -227,13 +248,12 @@ void StartHelpers() {
 // Called as the bump pointer passes NextRequest.
 void PopulateAhead() {
     NextRequest = HeapPtr + PopulateChunk / 2;
-    const bool expected = ExpectedTop > HeapPtr;
-    if (HeapPtr < PopulateFrom && !(expected && ExpectedTop - HeapPtr >= PopulateFrom)) return;
+    const uint64_t need = Expect.Active ? ExpectedNeed() + ExpectedSlack : 0;
+    if (HeapPtr < PopulateFrom && need < PopulateFrom) return;
     uint32_t lead = HeapPtr / 32;
     if (lead < MinLead) lead = MinLead;
     if (lead > MaxLead) lead = MaxLead;
-    if (expected && ExpectedTop - HeapPtr > lead)
-        lead = ExpectedTop - HeapPtr < MaxExpectedLead ? ExpectedTop - HeapPtr : MaxExpectedLead;
+    if (Expect.Active) lead = need < MaxExpectedLead ? uint32_t(need) : MaxExpectedLead;
     uint32_t target = HeapEnd - HeapPtr > lead ? HeapPtr + lead : HeapEnd;
     target &= ~uint32_t(4095);
     if (!Populator) StartHelpers();
@@ -373,7 +393,8 @@ bool HeapInit(uint32_t arenaBytes) {
     InUse = nullptr;
     ArenaBytes = InUseBytes = 0;
     HeapPtr = HeapEnd = MarkedTo = 0;
-    NextRequest = ExpectedTop = 0;
+    NextRequest = 0;
+    Expect = ExpectRec();
     ClearBookkeeping();
 
     uint32_t end = arenaBytes & ~(HeapGranularity - 1);
@@ -450,9 +471,14 @@ namespace {
 
 void HeapExpect(uint64_t bytes) {
     if (HeapEnd == 0) return;
-    uint64_t top = uint64_t(HeapPtr) + bytes;
-    ExpectedTop = top < HeapEnd ? uint32_t(top) : HeapEnd;
+    Expect.Active = bytes > 0;
+    Expect.From = HeapPtr;
+    Expect.Bytes = Expect.Left = bytes;
     NextRequest = HeapPtr;  // the next allocation from the top asks for it
+}
+
+void HeapExpectLeft(uint64_t bytes) {
+    if (Expect.Active && bytes < Expect.Left) Expect.Left = bytes;
 }
 
 uint32_t HeapAlloc(uint32_t size) {

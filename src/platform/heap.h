@@ -29,10 +29,13 @@ uint32_t HeapAlloc(uint32_t size);
 // Give back a block obtained from HeapAlloc with the same size.
 void HeapFree(uint32_t offset, uint32_t size);
 HeapMeasurements HeapRoomMeasure();
-// For the platform: about `bytes` will be allocated from the top soon (a file
-// of that size is being read), so the helpers may fault in that much ahead.
-// Only a hint: nothing is reserved, and the room tests do not change.
+// For the platform: a file of `bytes` is about to be read into the arena
+// from the top (0: none is), and, as it is read, how many of its bytes the
+// viewer has still to be given. The helpers fault in ahead about as much as
+// its remaining lines will take. Only a hint: nothing is reserved, and the
+// room tests do not change.
 void HeapExpect(uint64_t bytes);
+void HeapExpectLeft(uint64_t bytes);
 
 extern uint8_t* HeapBase;  // address of offset 0; valid after HeapInit
 

@@ -3,11 +3,16 @@
 #include "platform/heap.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -217,6 +222,48 @@ TEST(Heap, FaultingInAheadChangesNothingTheViewerSees) {
     for (const HeapMeasurements& m : seen) {
         EXPECT_EQ(m.HeapPtr, seen[0].HeapPtr);
         EXPECT_EQ(m.TotalFree, seen[0].TotalFree);
+    }
+}
+
+// Resident pages of the arena from `from` to its end, once the helpers have
+// stopped faulting in (or a second has passed).
+size_t ResidentFrom(uint32_t from, uint32_t arenaBytes) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    uint32_t first = uint32_t((from + page - 1) / page * page);
+    std::vector<unsigned char> in((arenaBytes - first) / page);
+    size_t last = SIZE_MAX, same = 0;
+    for (int i = 0; i < 50 && same < 3; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (mincore(HeapBase + first, in.size() * page, in.data()) != 0) {
+            ADD_FAILURE() << "mincore: " << errno;
+            return 0;
+        }
+        size_t n = 0;
+        for (unsigned char c : in) n += c & 1;
+        same = n == last ? same + 1 : 0;
+        last = n;
+    }
+    return last * page;
+}
+
+// A file read into the arena 4096 bytes at a time, its lines taking a given
+// number of arena bytes per 4096 of the file: the helpers fault in ahead as far
+// as the lines will reach, and at the end of the text at most a megabyte more
+// is resident (the least lead without a file expected is 4 MiB).
+TEST(Heap, FaultingInAheadOfAFileStopsWhereItsLinesEnd) {
+    constexpr uint32_t Big = 96u << 20, File = 24u << 20, Block = 4096;
+    for (uint32_t perBlock : {4300u, 5456u, 12288u}) {
+        SCOPED_TRACE("arena bytes per block " + std::to_string(perBlock));
+        ASSERT_TRUE(HeapInit(Big));
+        HeapExpect(File);
+        for (uint32_t read = Block; read <= File; read += Block) {
+            HeapExpectLeft(File - read);
+            ASSERT_NE(HeapAlloc(perBlock), 0u);
+        }
+        HeapExpectLeft(0);
+        for (int i = 0; i < 1000; i++) ASSERT_NE(HeapAlloc(64), 0u);  // what the viewer does next
+        uint32_t top = HeapRoomMeasure().HeapPtr;
+        EXPECT_LE(ResidentFrom(top, Big), size_t(1u << 20) + 4096);
     }
 }
 
