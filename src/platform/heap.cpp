@@ -104,9 +104,11 @@ size_t ArenaBytes;  // what is mapped at HeapBase
 uint64_t* InUse;    // bit per 8-byte unit, set while allocated; mapped like the arena
 size_t InUseBytes;
 uint32_t HeapPtr, HeapEnd;
-// The units from here up to HeapPtr were taken from the top by HeapAlloc's
-// fast path and their in-use bits are not set yet: SyncInUse sets them in
-// bulk before anything else reads or changes the bitmap. Never above HeapPtr.
+// The units from here up to HeapPtr were all taken from the top and are all
+// in use (no freed block lies there), and their in-use bits are not set yet:
+// MarkInUseTo sets them in bulk, only as far as a free needs. So a text read
+// whole and freed, if ever, line by line never has the bitmap written more
+// than once, and until then not at all. Never above HeapPtr.
 uint32_t MarkedTo;
 OffsetTable ByStart;  // start -> size (low 32 bits) and position in its bin (high 32 bits)
 OffsetTable ByEnd;    // end -> start
@@ -368,10 +370,11 @@ bool AllUnitsUsed(uint32_t first, uint32_t n) {
     return true;
 }
 
-void SyncInUse() {
-    if (MarkedTo < HeapPtr)
-        MarkUnits(MarkedTo / HeapGranularity, (HeapPtr - MarkedTo) / HeapGranularity, true);
-    MarkedTo = HeapPtr;
+// The in-use bits are exact below `to` (at most HeapPtr).
+void MarkInUseTo(uint32_t to) {
+    if (MarkedTo >= to) return;
+    MarkUnits(MarkedTo / HeapGranularity, (to - MarkedTo) / HeapGranularity, true);
+    MarkedTo = to;
 }
 
 void ClearBookkeeping() {
@@ -433,7 +436,6 @@ namespace {
 // HeapAlloc for everything but its fast path; kept out of line so that the
 // fast path saves no registers.
 [[gnu::noinline]] uint32_t AllocFromBookkeeping(uint32_t size) {
-    SyncInUse();
     if (!HeapBase || size > HeapEnd) return 0;
     size = RoundSize(size);
     uint32_t units = size / HeapGranularity;
@@ -454,16 +456,16 @@ namespace {
         }
     }
     if (start) {
+        // A freed block, below MarkedTo.
         RemoveFree(start);
         if (have > size) AddFree(start + size, have - size);
+        MarkUnits(start / HeapGranularity, units, true);
     } else {
         if (HeapEnd - HeapPtr < size) return 0;
         start = HeapPtr;
         HeapPtr += size;
         if (HeapPtr > NextRequest) PopulateAhead();
     }
-    MarkUnits(start / HeapGranularity, units, true);
-    MarkedTo = HeapPtr;
     return start;
 }
 
@@ -499,12 +501,12 @@ uint32_t HeapAlloc(uint32_t size) {
 // A block that is not wholly allocated (outside the used area, misaligned, or
 // freed before) is ignored, so a wrong free cannot corrupt the bookkeeping.
 void HeapFree(uint32_t offset, uint32_t size) {
-    SyncInUse();
     if (!HeapBase || offset == 0 || size > HeapPtr) return;
     size = RoundSize(size);
     if (offset < HeapFirstOffset || offset % HeapGranularity != 0 || offset > HeapPtr ||
         size > HeapPtr - offset)
         return;
+    MarkInUseTo(offset + size);
     if (!AllUnitsUsed(offset / HeapGranularity, size / HeapGranularity)) return;
     MarkUnits(offset / HeapGranularity, size / HeapGranularity, false);
     uint32_t end = offset + size;
@@ -534,7 +536,7 @@ void HeapFree(uint32_t offset, uint32_t size) {
         RemoveFree(start);
     }
     if (end == HeapPtr)
-        HeapPtr = MarkedTo = start;
+        HeapPtr = MarkedTo = start;  // MarkedTo was HeapPtr, marked for this free
     else
         AddFree(start, end - start);
 }

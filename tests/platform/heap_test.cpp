@@ -180,6 +180,18 @@ TEST(Heap, BlocksFromTheTopAreFreedOnceAndOnlyOnce) {
     HeapFree(a, 24);
     EXPECT_EQ(HeapRoomMeasure().HeapPtr, a);
     EXPECT_EQ(HeapRoomMeasure().TotalFree, uint64_t(Arena - a));
+
+    // The middle one of three first, then the top one: it joins the hole.
+    a = HeapAlloc(24), b = HeapAlloc(40), c = HeapAlloc(8);
+    HeapFree(b, 40);
+    HeapFree(b, 40);
+    EXPECT_EQ(HeapRoomMeasure().TotalFree, uint64_t(Arena - c - 8 + 40));
+    EXPECT_EQ(HeapRoomMeasure().LargestFree, 40u);
+    HeapFree(c, 8);
+    EXPECT_EQ(HeapRoomMeasure().HeapPtr, b);
+    EXPECT_EQ(HeapRoomMeasure().LargestFree, 0u);
+    HeapFree(a, 24);
+    EXPECT_EQ(HeapRoomMeasure().HeapPtr, a);
 }
 
 TEST(Heap, ReinitStartsEmptyWithZeroedMemory) {
