@@ -172,7 +172,8 @@ ExpectRec Expect;
 // lines read so far took per byte.
 uint64_t ExpectedNeed() {
     uint64_t left = Expect.Left < HeapEnd ? Expect.Left : HeapEnd;
-    uint64_t read = Expect.Bytes - Expect.Left, used = HeapPtr - Expect.From;
+    uint64_t read = Expect.Bytes - Expect.Left;
+    uint64_t used = HeapPtr > Expect.From ? HeapPtr - Expect.From : 0;
     if (read < (1u << 20) || used <= read) return left;
     uint64_t per1024 = used * 1024 / read;  // used < 2^32, so no overflow here or below
     return left * per1024 / 1024;
