@@ -162,18 +162,11 @@ void GiveBackPages(const MappingRec& m) {
     if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
-// With the lock: a Spent buffer in any record being read ahead.
-bool AnySpent() {
-    for (ReadAheadRec* r : Records)
-        for (int i = 0; r && i < RingPieces; i++)
-            if (r->Pieces[i].State == PieceState::Spent) return true;
-    return false;
-}
-
 // With the lock held on entry and on return: the Spent buffers become free
 // and their pages, and the ended mappings, go back to the host. Only the helper
 // claims and unmaps, so the ranges stay its own while the lock is let go.
-void GiveBack(std::unique_lock<std::mutex>& l) {
+// False, the lock kept throughout, when there was nothing to give back.
+bool GiveBack(std::unique_lock<std::mutex>& l) {
     MappingRec spent[DosHandleSlots * RingPieces], maps[MaxToUnmap];
     int spentN = 0, mapsN = ToUnmapCount;
     for (ReadAheadRec* r : Records)
@@ -182,12 +175,14 @@ void GiveBack(std::unique_lock<std::mutex>& l) {
                 spent[spentN++] = {r->Pieces[i].Bytes, r->Size};
                 r->Pieces[i].State = PieceState::Free;
             }
+    if (spentN == 0 && mapsN == 0) return false;
     for (int i = 0; i < mapsN; i++) maps[i] = ToUnmap[i];
     ToUnmapCount = 0;
     l.unlock();
     for (int i = 0; i < spentN; i++) GiveBackPages(spent[i]);
     for (int i = 0; i < mapsN; i++) munmap(maps[i].At, maps[i].Bytes);
     l.lock();
+    return true;
 }
 
 void* HelperMain(void*) {
@@ -195,10 +190,7 @@ void* HelperMain(void*) {
     for (;;) {
         ReadAheadRec* r;
         while (!Stop && !(r = NextToRead())) {
-            if (ToUnmapCount > 0 || AnySpent()) {
-                GiveBack(l);
-                continue;
-            }
+            if (GiveBack(l)) continue;
             HelperSleeps = true;
             l.unlock();
             WaitPosted(&HelperWake);

@@ -159,9 +159,9 @@ PopulatorRec* Populator;
 uint32_t NextRequest;  // the viewer's side: the bump pointer that asks for more
 
 // A file being read into the arena (HeapExpect): the bump pointer when it
-// began, its bytes, and those the viewer has not been given yet.
+// began, its bytes (0: no file is expected), and those the viewer has not
+// been given yet.
 struct ExpectRec {
-    bool Active = false;
     uint32_t From = 0;
     uint64_t Bytes = 0, Left = 0;
 };
@@ -251,12 +251,17 @@ void StartHelpers() {
 // Called as the bump pointer passes NextRequest.
 void PopulateAhead() {
     NextRequest = HeapPtr + PopulateChunk / 2;
-    const uint64_t need = Expect.Active ? ExpectedNeed() + ExpectedSlack : 0;
+    const bool expecting = Expect.Bytes > 0;
+    const uint64_t need = expecting ? ExpectedNeed() + ExpectedSlack : 0;
     if (HeapPtr < PopulateFrom && need < PopulateFrom) return;
-    uint32_t lead = HeapPtr / 32;
-    if (lead < MinLead) lead = MinLead;
-    if (lead > MaxLead) lead = MaxLead;
-    if (Expect.Active) lead = need < MaxExpectedLead ? uint32_t(need) : MaxExpectedLead;
+    uint32_t lead;
+    if (expecting) {
+        lead = need < MaxExpectedLead ? uint32_t(need) : MaxExpectedLead;
+    } else {
+        lead = HeapPtr / 32;
+        if (lead < MinLead) lead = MinLead;
+        if (lead > MaxLead) lead = MaxLead;
+    }
     uint32_t target = HeapEnd - HeapPtr > lead ? HeapPtr + lead : HeapEnd;
     target &= ~uint32_t(4095);
     if (!Populator) StartHelpers();
@@ -474,14 +479,13 @@ namespace {
 
 void HeapExpect(uint64_t bytes) {
     if (HeapEnd == 0) return;
-    Expect.Active = bytes > 0;
     Expect.From = HeapPtr;
     Expect.Bytes = Expect.Left = bytes;
     NextRequest = HeapPtr;  // the next allocation from the top asks for it
 }
 
 void HeapExpectLeft(uint64_t bytes) {
-    if (Expect.Active && bytes < Expect.Left) Expect.Left = bytes;
+    if (bytes < Expect.Left) Expect.Left = bytes;
 }
 
 uint32_t HeapAlloc(uint32_t size) {
