@@ -154,6 +154,16 @@ bool Invisible(uint32_t cp) {
            (cp >= 0xFFF9 && cp <= 0xFFFB) || (cp >= 0xE0000 && cp <= 0xE007F);
 }
 
+}  // namespace
+
+int CodePointWidth(uint32_t cp) {
+    if (Invisible(cp)) return -2;
+    int w = wcwidth(wchar_t(cp));
+    return w > 2 ? -1 : w;
+}
+
+namespace {
+
 bool IsContinuation(uint8_t b) {
     return (b & 0xC0) == 0x80;
 }

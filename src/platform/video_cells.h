@@ -22,6 +22,12 @@ uint8_t Cp437FromCodePoint(uint32_t cp);
 // the locale is not UTF-8. Never a control byte. Returns the length (1..3).
 int Cp437Glyph(uint8_t c, bool utf8, char out[4]);
 
+// Cells the terminal gives code point cp: 1 or 2; 0 for a combining mark;
+// -1 for a character it cannot show; -2 for one that takes no cell and must
+// never be sent (zero-width spaces and joiners, direction marks, the byte
+// order mark, tags), as it could make the terminal join, hide or reorder cells.
+int CodePointWidth(uint32_t cp);
+
 // Length of the valid UTF-8 sequence that starts p[0..n) (1 for ASCII) and its
 // code point; 0 when p starts none. *prefix is set when p[0..n) is the valid
 // start of a longer sequence that n cuts.
