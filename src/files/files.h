@@ -42,9 +42,15 @@ inline void ResetForReading(FileRec& f) {
 }
 
 // ---- names and directories (names.cpp) -----------------------------------------------
-// Asks with last offered (CommandAborted cleared first); the answer normalised, ext added if
-// addExt, and kept in last. Empty, last unchanged, after Esc or an empty answer.
+// Asks with last offered (CommandAborted cleared first); the answer taken by TakeFileName (a file
+// wanted when addExt) and kept in last. Empty, last unchanged, after Esc or an empty answer, and
+// after the error of a name TakeFileName refuses.
 NameStr AskFileName(const String& prompt, const ExtStr& ext, bool addExt, NameStr& last);
+// A typed name into name. A host path (starting with / or ~, or holding a /) becomes the DOS name
+// of that very file (errors 200 to 204 when it has none); any other name is normalised, with ext
+// added when forFile (error 3 when the result passes 64 characters). With forFile a name that
+// names a directory is refused too (error 205). False after the error, name empty.
+bool TakeFileName(const String& typed, const ExtStr& ext, bool forFile, NameStr& name);
 // Upper case, leading blanks and all from an inner blank dropped, extension cut to 3 and the last
 // component's base to 8, then ExpandPath.
 void NormalizeFileName(NameStr& name);

@@ -6,6 +6,8 @@
 // The work is done on strings long enough for any typed name with its
 // directory and extension; a full name longer than a NameStr holds is refused
 // at the prompt, never cut (cut, it would name some other file).
+#include <cstring>
+
 #include "display/display.h"
 #include "files/files.h"
 #include "input/input.h"
@@ -50,8 +52,86 @@ static void AppendBackslash(String& dir) {
 static void Normalize(String& name);
 static void AddExtension(const ExtStr& ext, String& name);
 
-// Empty when the prompt was escaped or left empty, or (after error 3) when the
-// full name does not fit; last is then unchanged.
+// True when a typed name is a host path: it starts with / or ~, or holds a /
+// (which no DOS name does).
+template <int N>
+static bool IsHostPathForm(const PStr<N>& name) {
+    return name.Len > 0 && (name[1] == '/' || name[1] == '~' || name.Find('/') != 0);
+}
+
+// The error that tells why a host path has no DOS name.
+static int HostPathError(HostPathProblem problem) {
+    switch (problem) {
+        case HostPathProblem::TooLong:
+            return ErrNameTooLong;
+        case HostPathProblem::NoDirectory:
+            return ErrNoSuchDirectory;
+        case HostPathProblem::NamesAnother:
+            return ErrNamesAnother;
+        case HostPathProblem::NoDosName:
+            return ErrNoDosName;
+        case HostPathProblem::NoHome:
+            return ErrNoHome;
+        default:
+            return ErrPathNotFound;
+    }
+}
+
+// A host path, blanks at both ends dropped, as the DOS name of that very file:
+// no case folding, no cutting, no default extension. False after the error
+// that says why it has none.
+static bool HostPathName(const String& typed, NameStr& name) {
+    int from = 1, to = typed.Len;
+    while (from <= to && typed[from] == BlankChar) from++;
+    while (to >= from && typed[to] == BlankChar) to--;
+    char host[256];
+    int n = to - from + 1;
+    std::memcpy(host, &typed.Ch[from - 1], size_t(n));
+    host[n] = '\0';
+    char dos[65];
+    HostPathProblem problem = DosNameOfTypedPath(host, dos);
+    if (problem != HostPathProblem::None) {
+        ShowError(HostPathError(problem));
+        return false;
+    }
+    name.Set(dos);
+    return true;
+}
+
+bool TakeFileName(const String& typed, const ExtStr& ext, bool forFile, NameStr& name) {
+    name.Clear();
+    String answer = typed;
+    int lead = 0;
+    while (lead < answer.Len && answer[lead + 1] == BlankChar) lead++;
+    String trimmed = answer;
+    trimmed.Delete(1, lead);
+    if (IsHostPathForm(trimmed)) {
+        if (!HostPathName(trimmed, name)) return false;
+    } else {
+        Normalize(answer);
+        if (forFile) AddExtension(ext, answer);
+        if (answer.Len > int(sizeof name.Ch)) {
+            ShowError(ErrPathNotFound);
+            return false;
+        }
+        name.Set(answer);
+    }
+    if (forFile) {
+        char dos[65];
+        std::memcpy(dos, name.Ch, size_t(name.Len));
+        dos[name.Len] = '\0';
+        if (DosKindOfName(dos) == DosNameKind::Directory) {
+            ShowError(ErrIsDirectory);
+            name.Clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Empty when the prompt was escaped or left empty, or (after an error) when
+// the name has no DOS name, does not fit, or names a directory where a file is
+// wanted; last is then unchanged.
 NameStr AskFileName(const String& prompt, const ExtStr& ext, bool addExt, NameStr& last) {
     NameStr result;
     result.Clear();
@@ -72,13 +152,7 @@ NameStr AskFileName(const String& prompt, const ExtStr& ext, bool addExt, NameSt
         ShowError(ErrPathNotFound);
         return result;
     }
-    Normalize(answer);
-    if (addExt) AddExtension(ext, answer);
-    if (answer.Len > int(sizeof result.Ch)) {
-        ShowError(ErrPathNotFound);
-        return result;
-    }
-    result.Set(answer);
+    if (!TakeFileName(answer, ext, addExt, result)) return result;
     last = result;
     return result;
 }

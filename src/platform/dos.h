@@ -101,17 +101,36 @@ enum class HostPathProblem : uint8_t {
     TooLong,        // its DOS form is longer than 64 characters
     NamesAnother,   // not there, and its short form reaches another file
     NoDosName,      // not there, and its name holds a DOS separator
+    NoDirectory,    // typed: the directory it would lie in is not there
+    NoHome,         // typed: "~" or "~user" names no home directory
 };
 // The DOS name of a host path (relative to the process's cwd or absolute):
 // relative to D:\ when it lies below the start directory, else C:\...; each
 // existing component by its DOS name, aliases included, a missing one by its
 // short form. "" when there is none, with *problem saying why.
 std::string DosNameOfHostPath(const char* hostPath, HostPathProblem* problem = nullptr);
+// A host path typed at a prompt as a DOS name, into out (at most 64
+// characters, terminated): "~" and "~/..." start at $HOME (the password
+// entry's home without it), "~user/..." at that user's home, any other path
+// not starting with / at D:'s current directory (C:'s when D: is not mapped).
+// The directory it lies in must exist; then it converts as DosNameOfHostPath.
+// Returns None, or why it has no DOS name (out is "" then).
+HostPathProblem DosNameOfTypedPath(const char* typed, char out[65]);
+// What a DOS name names, for the messages of the name prompts: a directory, a
+// name inside a directory that is not there (or is no directory), or anything
+// else (a file, a name not there yet, a device, a name that fails otherwise).
+enum class DosNameKind : uint8_t { Other, Directory, MissingDirectory };
+DosNameKind DosKindOfName(const char* dosName);
 // The host path a DOS name resolves to: the matching entry, or the one a
 // create would make (a device: where it lies as a name). Empty when the name
 // does not resolve (invalid drive, missing directory, wildcard). For tests and
 // the run time.
 std::string DosHostPathOf(const char* dosName);
+// The host path of dosName as shown to a user: relative to the start directory
+// when it lies below it, else absolute; control characters as '?'. Its last
+// room - 1 bytes into out, NUL-terminated; the length, 0 when the name does not
+// resolve.
+int DosShownPath(const char* dosName, char* out, int room);
 // The normalised short form of one name component ("longfilename.text" -> "LONGFILE.TEX").
 std::string DosShortName(const std::string& component);
 

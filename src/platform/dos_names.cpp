@@ -9,12 +9,14 @@
 // the directory as it changes); ".." is taken textually and stops at the
 // drive's root.
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -532,4 +534,65 @@ std::string DosNameOfHostPath(const char* hostPath, HostPathProblem* problem) {
 std::string DosHostPathOf(const char* dosName) {
     ResolvedName r = DosResolve(dosName, NameUse::Read);
     return r.Error ? std::string() : DosHostPathOfResolved(r);
+}
+
+// ---- host paths typed at a prompt ------------------------------------------------
+
+// The home directory "~" (user empty) or "~user" stands for; false when there
+// is none.
+static bool HomeOf(const std::string& user, std::string* home) {
+    const char* dir = nullptr;
+    if (user.empty()) {
+        dir = std::getenv("HOME");
+        if (!dir || !*dir) {
+            struct passwd* pw = getpwuid(getuid());
+            dir = pw ? pw->pw_dir : nullptr;
+        }
+    } else {
+        struct passwd* pw = getpwnam(user.c_str());
+        dir = pw ? pw->pw_dir : nullptr;
+    }
+    if (!dir || !*dir) return false;
+    *home = dir;
+    return true;
+}
+
+HostPathProblem DosNameOfTypedPath(const char* typed, char out[65]) {
+    out[0] = '\0';
+    std::string p = typed ? typed : "";
+    if (!p.empty() && p[0] == '~') {
+        size_t slash = p.find('/');
+        std::string user = p.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+        std::string home;
+        if (!HomeOf(user, &home)) return HostPathProblem::NoHome;
+        p = home + (slash == std::string::npos ? std::string() : p.substr(slash));
+    } else if (p.empty() || p[0] != '/') {
+        // The drive letters are fixed: C: (2) is the host root, D: (3) the start directory.
+        uint8_t d = Drives[3].Mapped ? 3 : 2;
+        p = DosHostPath(d, Drives[d].Cur) + "/" + p;
+    }
+    std::string clean = DosCleanHostPath(p.c_str());
+    size_t cut = clean.rfind('/');
+    std::string dir =
+        cut == 0 || cut == std::string::npos ? std::string("/") : clean.substr(0, cut);
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return HostPathProblem::NoDirectory;
+    HostPathProblem problem = HostPathProblem::None;
+    std::string dos = DosNameOfHostPath(clean.c_str(), &problem);
+    if (problem != HostPathProblem::None) return problem;
+    if (dos.empty() || dos.size() > size_t(MaxDosPath)) return HostPathProblem::TooLong;
+    std::memcpy(out, dos.c_str(), dos.size() + 1);
+    return HostPathProblem::None;
+}
+
+DosNameKind DosKindOfName(const char* dosName) {
+    ResolvedName r = DosResolve(dosName, NameUse::Read);
+    if (r.Error == DosPathNotFound) return DosNameKind::MissingDirectory;
+    if (r.Error) return DosNameKind::Other;
+    if (r.Self) return DosNameKind::Directory;
+    if (!r.Exists || r.Device != DeviceKind::None) return DosNameKind::Other;
+    struct stat st;
+    if (stat(DosHostPathOfResolved(r).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return DosNameKind::Directory;
+    return DosNameKind::Other;
 }

@@ -37,6 +37,12 @@ const uint8_t MessageTable[] =
     "\x7F\x00\x22" "  Cannot create another window now"
     "\x80\x00\x27" "  DOS critical error - Device not ready"
     "\x99\x00\x19" "  !Unexpected end of file"
+    "\xC8\x00\x31" "  Too long: its DOS name would pass 64 characters"
+    "\xC9\x00\x13" "  No such directory"
+    "\xCA\x00\x32" "  No such file, and its DOS name names another one"
+    "\xCB\x00\x2F" "  No such file, and a backslash has no DOS name"
+    "\xCC\x00\x18" "  No such home directory"
+    "\xCD\x00\x21" "  That is a directory, not a file"
     "\xF0\x00\x1C" "  !Disk write error occurred"
     "\xF1\x00\x28" "  !File creation error or directory full"
     "\x2D\x01\x09" " New File"
@@ -56,6 +62,8 @@ const uint8_t MessageTable[] =
     "\x57\x01\x0E" " PELIX Version"
     "\x79\x01\x17" " 3 Character Extension:"
     "\x82\x01\x17" " File Name to Write to:"
+    "\x86\x01\x14" " more files wait for"
+    "\x87\x01\x14" " more file waits for"
     "\x00";  // with the literal's own terminator: the number 0
 // clang-format on
 

@@ -48,6 +48,12 @@ TEST(MessageTable, HoldsEveryEntryInOrderAndEndsWithNumberZero) {
         {127, "  Cannot create another window now"},
         {128, "  DOS critical error - Device not ready"},
         {153, "  !Unexpected end of file"},
+        {200, "  Too long: its DOS name would pass 64 characters"},
+        {201, "  No such directory"},
+        {202, "  No such file, and its DOS name names another one"},
+        {203, "  No such file, and a backslash has no DOS name"},
+        {204, "  No such home directory"},
+        {205, "  That is a directory, not a file"},
         {240, "  !Disk write error occurred"},
         {241, "  !File creation error or directory full"},
         {301, " New File"},
@@ -67,6 +73,8 @@ TEST(MessageTable, HoldsEveryEntryInOrderAndEndsWithNumberZero) {
         {343, " PELIX Version"},
         {377, " 3 Character Extension:"},
         {386, " File Name to Write to:"},
+        {390, " more files wait for"},
+        {391, " more file waits for"},
     };
     const uint8_t* p = MessageTable;
     for (const Entry& e : entries) {
@@ -102,7 +110,7 @@ TEST_F(MessageLine, AppendGoesOnAtMsgColAndLeavesTheCursorAfterTheText) {
     AppendMessage(Str(" two"));
     EXPECT_EQ(MsgCol, 9);
     EXPECT_EQ(MessageLineText(), " one two" + std::string(72, ' '));
-    uint8_t row = 9, col = 0;
+    uint16_t row = 9, col = 0;
     BiosGetCursorPosition(&row, &col);
     EXPECT_EQ(row, 0);
     EXPECT_EQ(col, 8);
