@@ -8,8 +8,12 @@
 //
 // A DOS text that is not UTF-8 lays out one byte per cell: cell c is column c.
 // A UTF-8 text shows each valid sequence as one character of its width (its
-// other bytes take no cell). A Unix text also expands tabs, takes SGR escapes
-// as colours and shows man's overstrike as bold and underline.
+// other bytes take no cell; a combining mark joins the character before, an
+// invisible character takes no cell, one the terminal cannot show is U+FFFD).
+// A Unix text also expands tabs (to cell stops of 8 from the line's start),
+// takes SGR escapes as colours and shows man's overstrike as bold and
+// underline. Every other byte, control bytes and an ESC that starts no SGR
+// escape included, takes one cell as itself.
 #pragma once
 #include <cstdint>
 
@@ -31,12 +35,14 @@ struct LaidCell {
     uint8_t Attr;   // the text's attribute, or the colour an SGR escape gave
     uint8_t Flags;  // CellUnderline, CellWide, CellRightHalf
     uint32_t Code;  // Unicode character shown in place of Char; 0: Char's glyph
-    uint32_t Mark;  // a combining mark shown with Code; 0: none
+    uint32_t Mark;  // a combining mark shown with the character (Code, or Char's glyph); 0: none
     int16_t Col;    // the column whose byte the cell shows (past the text: the column there)
 };
 
 // Cells left .. left + width - 1 of text[0..len) into out[0..width). A wide
-// character cut by either edge shows as blanks in its cells.
+// character cut by either edge shows as blanks in its cells. The colours of
+// the SGR escapes before left hold; cells past the text are blanks in s.Attr.
+// The line is read from its start, once.
 void LayOutCells(const uint8_t* text, int len, const LayoutStyle& s, int left, int width,
                  LaidCell* out);
 // The cell at which column col (from 1, may pass len) starts; for a column
