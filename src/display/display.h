@@ -3,11 +3,13 @@
 #pragma once
 #include <cstdint>
 
+#include "display/layout.h"
+#include "platform/video.h"
 #include "text/text_store.h"
 
 // ---- video output (video_output.cpp) ---------------------------------------------------
-extern int16_t ScreenWidth;     // 80: columns per row
-extern int16_t ScreenRows;      // 25: rows of the screen
+extern int16_t ScreenWidth;     // 80: columns per row, the terminal's (VideoCols)
+extern int16_t ScreenRows;      // 25: rows of the screen, the terminal's (VideoRows)
 extern int16_t MessageRow;      // 1: row of the message and prompt line
 extern int16_t FirstWindowRow;  // 2: first row of the window area
 extern int16_t WindowAreaRows;  // 24: rows of the window area, FirstWindowRow to ScreenRows
@@ -20,8 +22,9 @@ extern uint8_t AttrTable[16];   // working copy of the colour or monochrome tabl
 extern uint8_t ControlAttr;     // control characters shown as letters: AttrTable[1]
 extern uint16_t NormalCursor;   // cursor shape outside insert mode
 extern uint16_t InsertCursor;   // cursor shape in insert mode
-extern uint8_t RowChars[82];    // characters of the row being built, position 0 = column 1
-extern uint8_t RowAttrs[82];    // attributes of the row being built
+extern uint8_t RowChars[VideoMaxCols + 2];      // characters of the row being built, 0 = column 1
+extern uint8_t RowAttrs[VideoMaxCols + 2];      // attributes of the row being built
+extern VideoGlyph RowGlyphs[VideoMaxCols + 2];  // glyphs of a text row being built (WriteTextRow)
 
 inline uint8_t& TextAttr = AttrTable[0];     // text rows, blank cells, scrolled-in rows
 inline uint8_t& BlockAttr = AttrTable[1];    // the block's cells
@@ -35,8 +38,9 @@ inline uint8_t& MessageAttr = AttrTable[3];  // the message line and prompt inpu
 void ScreenInit();
 // True when the BIOS answers the EGA information request (it changes CX).
 bool EgaPresent();
-void WriteRow(int row);      // RowChars/RowAttrs to the screen row, raw
-void WriteTextRow(int row);  // the same, control characters as letters in ControlAttr
+void WriteRow(int row);  // RowChars/RowAttrs to the screen row, raw, no glyphs
+void WriteTextRow(
+    int row);  // the same with RowGlyphs, control characters as letters in ControlAttr
 // The characters of s in attr from (row, col) on.
 void WriteString(const String& s, int row, int col, uint8_t attr);
 // attr into count cells from (row, col) on; their characters stay.
@@ -45,10 +49,27 @@ void SetAttributes(int count, int row, int col, uint8_t attr);
 void SetCursorShape(uint16_t shape);
 // InsertCursor or NormalCursor, and the BIOS keyboard flags' insert bit to match.
 void SelectCursor(bool insert);
-// The hardware cursor to 1-based (col, row); only the low byte of each counts.
+// The hardware cursor to 1-based (col, row); only the low byte of each counts on a
+// screen of at most 255 columns and rows.
 void MoveHardwareCursor(int col, int row);
+// True when the terminal's size is no longer ScreenWidth x ScreenRows.
+bool ScreenSizeChanged();
+// The geometry to the terminal's size; the windows shared out again over the
+// new window area (see windows' RelayWindows), columns kept visible, all redrawn.
+void ResizeScreen();
 
 // ---- window rendering (render.cpp) -------------------------------------------------------
+// How w's text is laid out into cells (its style, the display's colours).
+LayoutStyle TextLayout(WindowPtr w);
+// The cell (from 1) of w's cursor in its line; the cell of column col of line.
+int CursorCell(WindowPtr w);
+int CellOfLineColumn(WindowPtr w, LinePtr line, int col);
+// w's cursor, on a byte that takes no cell, moved back to the character before it (at the
+// line's start, on to the first that takes one).
+void KeepCursorOnCell(WindowPtr w);
+// The column a character motion reaches from col of w's cursor line: the next
+// (dir > 0) or previous one that takes a cell.
+int StepColumn(WindowPtr w, int col, int dir);
 // A redraw, a scroll and the cursor need the window ring (CurrentWindow set). "Gives way":
 // returns early when KeyWaiting, that is when a key is waiting and InterruptOK allows it.
 //

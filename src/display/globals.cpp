@@ -15,5 +15,6 @@ uint8_t AttrTable[16];
 uint8_t ControlAttr;
 uint16_t NormalCursor;
 uint16_t InsertCursor;
-uint8_t RowChars[82];
-uint8_t RowAttrs[82];
+uint8_t RowChars[VideoMaxCols + 2];
+uint8_t RowAttrs[VideoMaxCols + 2];
+VideoGlyph RowGlyphs[VideoMaxCols + 2];

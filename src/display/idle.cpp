@@ -5,14 +5,15 @@
 #include "display/display.h"
 #include "input/input.h"
 
-// LeftCol of w moved just enough to show the cursor column.
+// LeftCol of w (a cell) moved just enough to show the cursor's cell.
 void KeepColumnVisible(WindowPtr w) {
-    if (w->CursorCol < w->LeftCol)
-        w->LeftCol = w->CursorCol;
-    else if (w->CursorCol > w->LeftCol + ScreenWidth - 2)
+    const int cell = CursorCell(w);
+    if (cell < w->LeftCol)
+        w->LeftCol = int16_t(cell);
+    else if (cell > w->LeftCol + ScreenWidth - 2)
         // The cursor then rests in the last screen column; a cursor already
         // there gives the same LeftCol, so the view does not creep.
-        w->LeftCol = int16_t(w->CursorCol - ScreenWidth + 1);
+        w->LeftCol = int16_t(cell - ScreenWidth + 1);
 }
 
 // KeepColumnVisible for every window, from the current one round the ring.

@@ -8,13 +8,15 @@
 #include "display/display.h"
 #include "input/input.h"
 #include "platform/console.h"
+#include "platform/dos.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
 #include "ui/ui.h"
 
 namespace {
 
-// Screen columns of the status line's pieces.
+// Screen columns of the status line's pieces on a screen of 80 columns; the
+// columns past 80 of a wider one come after the name field.
 constexpr int TitleCol = 2;
 constexpr int NameCol = 20;
 constexpr int HintCol = 34;
@@ -95,42 +97,139 @@ WindowPtr WindowOfRow(int row) {
                       [row](WindowPtr w) { return row >= w->FirstTextRow && row <= w->BottomRow; });
 }
 
-// Tells the video layer whether row shows a UTF-8 text, and which bytes of
-// line (nil: none) its columns hold from left on.
-void MarkTextRow(LinePtr line, int row, int left) {
-    WindowPtr w = WindowOfRow(row);
-    if (!w || !w->Utf8Text || !line)
-        VideoClearUtf8Row(uint8_t(row - 1));
-    else
-        VideoSetUtf8Row(uint8_t(row - 1), &line->Text[1], LineLength(line), left - 1);
+// The column that shows col: col when it takes a cell, else the character
+// before it, which holds the byte or which the bytes showing nothing follow;
+// at the line's start the first character that shows.
+int ShownColumn(const uint8_t* text, int len, const LayoutStyle& s, int col) {
+    if (TakesCell(text, len, s, col)) return col;
+    int prev = PrevCellColumn(text, len, s, col);
+    return prev == col ? NextCellColumn(text, len, s, col) : prev;
+}
+
+// True for a style that lays out one byte per cell.
+bool Identity(const LayoutStyle& s) {
+    return !s.Unix && !s.Utf8;
+}
+
+// The block's columns on line: from..to (to may lie past the text); false when
+// the line holds none of it.
+bool BlockColumns(LinePtr line, int* from, int* to) {
+    if (!TestFlag(line, BlockBit)) return false;
+    bool isBegin = line == BlockBegin.Line;
+    bool isEnd = line == BlockEnd.Line;
+    *from = isBegin ? BlockBegin.Col : 1;
+    *to = isEnd ? BlockEnd.Col - 1 : 32767;
+    return *from <= *to;
+}
+
+// A row of a text that is not laid out a byte a cell: the cells from left on,
+// then the block and the marker digits over them by the bytes they show.
+void LayOutTextRow(LinePtr line, int left, const LayoutStyle& style) {
+    const int width = ScreenWidth;
+    static LaidCell cells[VideoMaxCols];
+    const uint8_t* text = &line->Text[1];
+    const int len = LineLength(line);
+    LayOutCells(text, len, style, left, width, cells);
+    int from = 0, to = -1;
+    bool block = BlockColumns(line, &from, &to);
+    for (int i = 0; i < width; i++) {
+        const LaidCell& c = cells[i];
+        RowChars[i] = c.Char;
+        RowAttrs[i] = block && c.Col >= from && c.Col <= to ? BlockAttr : c.Attr;
+        RowGlyphs[i] = VideoGlyph{c.Code, c.Mark, c.Flags};
+    }
+    if (!TestFlag(line, MarkerBit)) return;
+    for (int i = 0; i <= 9; i++) {
+        if (Markers[i].Line != line) continue;
+        int d =
+            CellOfColumn(text, len, style, ShownColumn(text, len, style, Markers[i].Col)) - left;
+        if (d < 0 || d >= width) continue;
+        RowChars[d] = uint8_t('0' + i);
+        RowAttrs[d] = StatusAttr;
+        // A wide character's right half alone shows as a blank.
+        RowGlyphs[d] = VideoGlyph{};
+    }
 }
 
 }  // namespace
 
+LayoutStyle TextLayout(WindowPtr w) {
+    LayoutStyle s;
+    s.Unix = w && w->UnixText;
+    s.Utf8 = w && w->Utf8Text;
+    s.Colour = ColourDisplay;
+    s.Attr = TextAttr;
+    return s;
+}
+
+int CellOfLineColumn(WindowPtr w, LinePtr line, int col) {
+    LayoutStyle s = TextLayout(w);
+    if (Identity(s) || !line) return col;
+    return CellOfColumn(&line->Text[1], LineLength(line), s, col);
+}
+
+int CursorCell(WindowPtr w) {
+    LayoutStyle s = TextLayout(w);
+    if (Identity(s)) return w->CursorCol;
+    const uint8_t* text = &w->CurLine->Text[1];
+    const int len = LineLength(w->CurLine);
+    return CellOfColumn(text, len, s, ShownColumn(text, len, s, w->CursorCol));
+}
+
+void KeepCursorOnCell(WindowPtr w) {
+    LayoutStyle s = TextLayout(w);
+    if (Identity(s)) return;
+    w->CursorCol =
+        int16_t(ShownColumn(&w->CurLine->Text[1], LineLength(w->CurLine), s, w->CursorCol));
+}
+
+int StepColumn(WindowPtr w, int col, int dir) {
+    LayoutStyle s = TextLayout(w);
+    if (Identity(s)) return dir > 0 ? col + 1 : col - 1;
+    const uint8_t* text = &w->CurLine->Text[1];
+    const int len = LineLength(w->CurLine);
+    return dir > 0 ? NextCellColumn(text, len, s, col) : PrevCellColumn(text, len, s, col);
+}
+
 // The status line of w on its top row; draws nothing while a key is waiting.
+// The columns a screen has past 80 widen the name field, which then shows the
+// file's host path.
 void DrawStatusLine(WindowPtr w) {
     if (KeyWaiting()) return;
     const int width = ScreenWidth;
+    const int extra = width > 80 ? width - 80 : 0;
     std::memset(RowChars, BlankChar, size_t(width));
     std::memset(RowAttrs, StatusAttr, size_t(width));
     PutText(TitleCol, TitleText);
-    PutText(HintCol, HintText);
+    PutText(HintCol + extra, HintText);
     NameStr name = BareFileName(w->FileName);
-    PutChars(NameCol, name.Ch, name.Len);
+    char path[VideoMaxCols + 1];
+    int shown = 0;
+    if (extra > 0) {
+        char dosName[sizeof w->FileName.Ch + 1];
+        std::memcpy(dosName, w->FileName.Ch, size_t(w->FileName.Len));
+        dosName[w->FileName.Len] = 0;
+        // One blank is left before the exit hint.
+        shown = DosShownPath(dosName, path, HintCol + extra - NameCol);
+    }
+    if (shown > 0)
+        PutChars(NameCol, reinterpret_cast<const uint8_t*>(path), shown);
+    else
+        PutChars(NameCol, name.Ch, name.Len);
     // No number is ever cut: one that does not fit its columns moves all three
     // into one piece at the row's end.
     if (DecimalLength(w->LineNo) > StatusDigits || DecimalLength(w->BytePos) > StatusDigits) {
         PutPositionPiece(w);
     } else {
-        PutText(LineLabelCol, LineLabel);
-        PutNumber(LineNoCol, w->LineNo);
-        PutText(ColLabelCol, ColLabel);
-        PutNumber(ColNoCol, w->CursorCol);
-        PutText(ByteLabelCol, ByteLabel);
-        PutNumber(ByteNoCol, w->BytePos);
+        PutText(LineLabelCol + extra, LineLabel);
+        PutNumber(LineNoCol + extra, w->LineNo);
+        PutText(ColLabelCol + extra, ColLabel);
+        PutNumber(ColNoCol + extra, w->CursorCol);
+        PutText(ByteLabelCol + extra, ByteLabel);
+        PutNumber(ByteNoCol + extra, w->BytePos);
     }
     WriteRow(w->TopRow);
-    VideoClearUtf8Row(uint8_t(w->TopRow - 1));
+    VideoClearUtf8Row(uint16_t(w->TopRow - 1));
 }
 
 // The part of name after its last ':' or '\'; the last character is not tested.
@@ -146,11 +245,18 @@ NameStr BareFileName(const NameStr& name) {
     return bare;
 }
 
-// One text row: the line's columns from left on, the block in BlockAttr, then
-// the marker digits in StatusAttr. A nil line is a blank row. The row of a
-// UTF-8 text is marked so for the video layer.
+// One text row: the line's cells from cell left on, the block in BlockAttr,
+// then the marker digits in StatusAttr. A nil line is a blank row.
 void DrawTextRow(LinePtr line, int row, int left) {
     const int width = ScreenWidth;
+    std::memset(RowGlyphs, 0, sizeof(VideoGlyph) * size_t(width));
+    const LayoutStyle style = TextLayout(line ? WindowOfRow(row) : WindowPtr());
+    if (line && !Identity(style)) {
+        LayOutTextRow(line, left, style);
+        WriteTextRow(row);
+        VideoClearUtf8Row(uint16_t(row - 1));
+        return;
+    }
     std::memset(RowChars, BlankChar, size_t(width));
     std::memset(RowAttrs, TextAttr, size_t(width));
     if (line) {
@@ -193,7 +299,7 @@ void DrawTextRow(LinePtr line, int row, int left) {
         }
     }
     WriteTextRow(row);
-    MarkTextRow(line, row, left);
+    VideoClearUtf8Row(uint16_t(row - 1));
 }
 
 // w's text rows, those below the cursor row first; gives way to a waiting key
@@ -244,9 +350,9 @@ void RedrawScreen() {
 // through the BIOS and draws the row that comes into view.
 void ScrollOneLine() {
     WindowPtr w = CurrentWindow;
-    const uint8_t top = uint8_t(w->FirstTextRow - 1);
-    const uint8_t bottom = uint8_t(w->BottomRow - 1);
-    const uint8_t right = uint8_t(ScreenWidth - 1);
+    const uint16_t top = uint16_t(w->FirstTextRow - 1);
+    const uint16_t bottom = uint16_t(w->BottomRow - 1);
+    const uint16_t right = uint16_t(ScreenWidth - 1);
     int step;
     if (PendingScroll < 0) {
         BiosScrollUp(1, top, 0, bottom, right, TextAttr);
@@ -281,6 +387,6 @@ void RedrawAndPause(int ms) {
 void PlaceCursor() {
     WindowPtr w = CurrentWindow;
     SelectCursor(w->InsertMode);
-    MoveHardwareCursor(w->CursorCol - w->LeftCol + 1, CursorScreenRow(w));
+    MoveHardwareCursor(CursorCell(w) - w->LeftCol + 1, CursorScreenRow(w));
     CursorPending = false;
 }

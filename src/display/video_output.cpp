@@ -7,6 +7,8 @@
 // without EGA each store waits for a retrace so that the display shows no snow.
 // Stores are kept inside the screen: a cell past the end of its row, or a row
 // outside 1..ScreenRows, is not written.
+#include <cstring>
+
 #include "display/display.h"
 #include "install/install.h"
 #include "platform/video.h"
@@ -18,11 +20,11 @@ static constexpr uint8_t InsertStateBit = 0x80;
 
 // Reads the adapter, the geometry, the attribute table and the cursor shapes.
 void ScreenInit() {
-    ScreenWidth = 80;
+    ScreenWidth = int16_t(VideoCols);
     MessageRow = 1;
     FirstWindowRow = 2;
-    ScreenRows = 25;
-    WindowAreaRows = ScreenRows - FirstWindowRow + 1;
+    ScreenRows = int16_t(VideoRows);
+    WindowAreaRows = int16_t(ScreenRows - FirstWindowRow + 1);
     VideoMode = BiosGetVideoMode();
     ColourDisplay = VideoMode != 7;
     EgaDisplay = EgaPresent();
@@ -42,10 +44,28 @@ void ScreenInit() {
     for (int i = 0; i < 16; i++) AttrTable[i] = ScreenArea[table + i];
     ControlAttr = AttrTable[1];
     RetraceWait = ColourDisplay && NoSnow() == 0;
-    for (int i = 0; i < 82; i++) {
+    for (int i = 0; i < VideoMaxCols + 2; i++) {
         RowChars[i] = BlankChar;
         RowAttrs[i] = TextAttr;
+        RowGlyphs[i] = VideoGlyph{};
     }
+}
+
+bool ScreenSizeChanged() {
+    return VideoCols != ScreenWidth || VideoRows != ScreenRows;
+}
+
+void ResizeScreen() {
+    const int oldArea = WindowAreaRows;
+    ScreenWidth = int16_t(VideoCols);
+    ScreenRows = int16_t(VideoRows);
+    WindowAreaRows = int16_t(ScreenRows - FirstWindowRow + 1);
+    if (FirstWindow) {
+        RelayWindows(oldArea, WindowAreaRows);
+        KeepColumnsVisible();
+    }
+    RedrawPending = true;
+    CursorPending = true;
 }
 
 // An EGA-class BIOS answers the information request by changing CX.
@@ -68,16 +88,31 @@ static void AwaitRetrace() {
 
 // The cells of row from col on, cut to the row's end: the first byte, and how
 // many of count fit. Nothing (0) for a row or column outside the screen.
+// Until the main loop takes a new size of the terminal on (a prompt may be
+// open), stores go where the screen in memory has the cell, within both sizes.
 static int CellsInRow(int row, int col, int count, uint8_t** at) {
-    if (row < 1 || row > ScreenRows || col < 1 || col > ScreenWidth || count <= 0) return 0;
-    if (count > ScreenWidth - col + 1) count = ScreenWidth - col + 1;
-    *at = VideoMemory(VideoSegment) + ((row - 1) * ScreenWidth + (col - 1)) * 2;
+    const int rows = ScreenRows < VideoRows ? ScreenRows : VideoRows;
+    const int width = ScreenWidth < VideoCols ? ScreenWidth : VideoCols;
+    if (row < 1 || row > rows || col < 1 || col > width || count <= 0) return 0;
+    if (count > width - col + 1) count = width - col + 1;
+    *at = VideoMemory(VideoSegment) + ((row - 1) * VideoCols + (col - 1)) * 2;
     return count;
 }
 
-static void StoreCells(int row, const uint8_t* chars, const uint8_t* attrs, int col, int count) {
+// The cells' glyphs: glyphs[0..count) or none (nil).
+static void StoreGlyphs(int row, const VideoGlyph* glyphs, int col, int count) {
+    VideoGlyph* at = VideoGlyphs(VideoSegment) + (row - 1) * VideoCols + (col - 1);
+    if (glyphs)
+        std::memcpy(at, glyphs, sizeof(VideoGlyph) * size_t(count));
+    else
+        std::memset(at, 0, sizeof(VideoGlyph) * size_t(count));
+}
+
+static void StoreCells(int row, const uint8_t* chars, const uint8_t* attrs, int col, int count,
+                       const VideoGlyph* glyphs = nullptr) {
     uint8_t* at;
     int n = CellsInRow(row, col, count, &at);
+    if (n > 0) StoreGlyphs(row, glyphs, col, n);
     for (int i = 0; i < n; i++) {
         uint8_t ch = chars[i];
         uint8_t attr = attrs[i];
@@ -99,7 +134,7 @@ void WriteRow(int row) {
 // Row from RowChars and RowAttrs, control characters as the letters @, A .. _
 // in ControlAttr.
 void WriteTextRow(int row) {
-    uint8_t chars[82], attrs[82];
+    uint8_t chars[VideoMaxCols], attrs[VideoMaxCols];
     for (int i = 0; i < ScreenWidth; i++) {
         uint8_t c = RowChars[i];
         if (c < 0x20) {
@@ -110,7 +145,7 @@ void WriteTextRow(int row) {
             attrs[i] = RowAttrs[i];
         }
     }
-    StoreCells(row, chars, attrs, 1, ScreenWidth);
+    StoreCells(row, chars, attrs, 1, ScreenWidth, RowGlyphs);
 }
 
 // The characters of s in attr from (row, col) on.
@@ -150,7 +185,11 @@ void SelectCursor(bool insert) {
     }
 }
 
-// Only the low byte of each coordinate counts, as in the BIOS registers.
+// Only the low byte of each coordinate counts, as in the BIOS registers, on a
+// screen that such a byte can address.
 void MoveHardwareCursor(int col, int row) {
-    BiosSetCursorPosition(uint8_t(uint8_t(row) - 1), uint8_t(uint8_t(col) - 1));
+    const int colMask = ScreenWidth > 255 ? 0xFFFF : 0xFF;
+    const int rowMask = ScreenRows > 255 ? 0xFFFF : 0xFF;
+    BiosSetCursorPosition(uint16_t(((row & rowMask) - 1) & rowMask),
+                          uint16_t(((col & colMask) - 1) & colMask));
 }

@@ -150,6 +150,8 @@ void DispatchCommand(uint8_t code) {
 
     uint32_t freedBefore = TextsFreed;
     RunHandler(code);
+    // The cursor never rests inside a character or on a byte that shows nothing.
+    if (CurrentWindow && CurrentWindow->CurLine) KeepCursorOnCell(CurrentWindow);
     if (code == CmdLineUp || code == CmdLineDown)
         PendingScroll = int16_t(PendingScroll + ScrollStep);
 

@@ -11,6 +11,8 @@
 void MainLoop() {
     ExitRequested = false;
     do {
+        // A terminal that changed size is taken on between commands.
+        if (ScreenSizeChanged()) ResizeScreen();
         if (PollKeyboard()) {
             HandleKey();
         } else if (IdleWork() && TypeaheadEmpty()) {

@@ -40,19 +40,20 @@ void NavigationInit() {
     ScrollStep = 0;
 }
 
-// One column left, not below 1.
+// One character left, not below column 1.
 void CharLeft() {
     WindowPtr w = CurrentWindow;
     if (w->CursorCol <= 1) return;
-    w->CursorCol--;
+    w->CursorCol = int16_t(StepColumn(w, w->CursorCol, -1));
     ShowCharMotion();
 }
 
-// One column right, past the end of the text if need be, not above MaxColumn.
+// One character right, past the end of the text if need be, not above MaxColumn.
 void CharRight() {
     WindowPtr w = CurrentWindow;
     if (w->CursorCol >= MaxColumn) return;
-    w->CursorCol++;
+    int col = StepColumn(w, w->CursorCol, 1);
+    w->CursorCol = int16_t(col > MaxColumn ? MaxColumn : col);
     ShowCharMotion();
 }
 

@@ -25,6 +25,8 @@ void ConsoleDelay(int ms);
 void ConsoleClearScreen();
 // Cursor placement, 1-based column and row.
 void ConsoleGotoXY(int col, int row);
+// The screen stays 80 x 25, drawn top left, whatever the terminal's size (before ConsoleInit).
+void ConsoleFixScreenSize();
 // The console layer's own Ctrl-Break checking (the viewer turns it off).
 void ConsoleSetBreakCheck(bool on);
 // Bring the terminal back to how it was found. Safe to call more than once;

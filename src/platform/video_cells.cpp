@@ -1,11 +1,11 @@
 // platform/video_cells.cpp: CP437 glyphs and the terminal cells of a screen
-// row, plain or compacted UTF-8 text.
+// row: a cell each, or, for a prompt line of a UTF-8 text, its own bytes
+// compacted into characters.
 //
-// A UTF-8 row is cut into pieces by its text bytes: a valid sequence, a
-// sequence cut by an edge of the view, or a single byte. A piece of several
-// bytes shows as one character (or one placeholder) in the attribute of its
-// first byte, unless one of its cells no longer holds the text's byte (the
-// viewer put a marker digit there): then that cell is shown instead.
+// A compacted row is cut into pieces by its bytes: a valid sequence, a
+// sequence cut by the row's end, or a single byte. A piece of several bytes
+// shows as one character (or one placeholder) in the attribute of its first
+// byte.
 #include "platform/video_cells.h"
 
 #include <cstring>
@@ -164,15 +164,12 @@ int CodePointWidth(uint32_t cp) {
 
 namespace {
 
-bool IsContinuation(uint8_t b) {
-    return (b & 0xC0) == 0x80;
-}
-
 struct RowBuilder {
     const uint8_t* Cells;
     const bool* Hidden;
     TermCell* Out;
-    uint8_t* CellOf;
+    uint16_t* CellOf;
+    int Cols;
     int Used = 0;       // terminal cells filled
     int Base = -1;      // the cell a combining mark joins; -1: none
     bool Full = false;  // no cell left
@@ -194,14 +191,14 @@ struct RowBuilder {
         uint8_t ch = Cells[col * 2], attr = Cells[col * 2 + 1];
         char glyph[4];
         int len = Cp437Glyph(IsHidden(attr) ? uint8_t(' ') : ch, true, glyph);
-        CellOf[col] = uint8_t(Used);
+        CellOf[col] = uint16_t(Used);
         Put(glyph, len, attr);
     }
 
     // Columns col..col+len-1 as one cell showing glyph (a placeholder).
     void One(int col, int len, const char* glyph, int glyphLen) {
         uint8_t attr = Cells[col * 2 + 1];
-        for (int i = 0; i < len; i++) CellOf[col + i] = uint8_t(Used);
+        for (int i = 0; i < len; i++) CellOf[col + i] = uint16_t(Used);
         if (IsHidden(attr)) glyph = " ", glyphLen = 1;
         Put(glyph, glyphLen, attr);
     }
@@ -213,7 +210,7 @@ struct RowBuilder {
             if (Cells[(col + i) * 2] != bytes[i]) {
                 int at = Used;
                 Plain(col + i);
-                for (int k = 0; k < len; k++) CellOf[col + k] = uint8_t(at);
+                for (int k = 0; k < len; k++) CellOf[col + k] = uint16_t(at);
                 return;
             }
         if (cut) {
@@ -223,7 +220,7 @@ struct RowBuilder {
         uint8_t attr = Cells[col * 2 + 1];
         int width = Invisible(cp) ? -2 : wcwidth(wchar_t(cp));
         if (width == -2) {
-            for (int i = 0; i < len; i++) CellOf[col + i] = uint8_t(Used > 0 ? Used - 1 : 0);
+            for (int i = 0; i < len; i++) CellOf[col + i] = uint16_t(Used > 0 ? Used - 1 : 0);
             return;
         }
         if (width == 0) {
@@ -233,7 +230,7 @@ struct RowBuilder {
                     std::memcpy(t.Glyph + t.Len, bytes, size_t(len));
                     t.Len = uint8_t(t.Len + len);
                 }
-                for (int i = 0; i < len; i++) CellOf[col + i] = uint8_t(Base);
+                for (int i = 0; i < len; i++) CellOf[col + i] = uint16_t(Base);
                 return;
             }
             // Nothing to join (the row's first cell): the mark on a blank.
@@ -242,7 +239,7 @@ struct RowBuilder {
             One(col, len, glyph, len + 1);
             return;
         }
-        if (width < 0 || width > 2 || (width == 2 && Used + 2 > VideoCols)) {
+        if (width < 0 || width > 2 || (width == 2 && Used + 2 > Cols)) {
             One(col, len, Placeholder, 3);
             return;
         }
@@ -264,75 +261,110 @@ struct RowBuilder {
 
 }  // namespace
 
-void BuildRowCells(const uint8_t* cells, const VideoRowText* text, bool utf8, const bool* hidden,
-                   TermCell out[VideoCols], uint8_t cellOf[VideoCols]) {
-    if (!utf8 || !text || text->Kind == RowPlain) {
-        for (int col = 0; col < VideoCols; col++) {
+// The UTF-8 bytes of code point c into o: 1 to 4.
+static int EncodeCodePoint(uint32_t c, char* o) {
+    if (c < 0x80) {
+        o[0] = char(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        o[0] = char(0xC0 | (c >> 6));
+        o[1] = char(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        o[0] = char(0xE0 | (c >> 12));
+        o[1] = char(0x80 | ((c >> 6) & 0x3F));
+        o[2] = char(0x80 | (c & 0x3F));
+        return 3;
+    }
+    o[0] = char(0xF0 | (c >> 18));
+    o[1] = char(0x80 | ((c >> 12) & 0x3F));
+    o[2] = char(0x80 | ((c >> 6) & 0x3F));
+    o[3] = char(0x80 | (c & 0x3F));
+    return 4;
+}
+
+// A combining mark's bytes into out when it is one and room holds it; their length.
+static int EncodeMark(uint32_t mark, char* out, int room) {
+    if (mark < 0x300 || mark > 0x10FFFF || room < 4 || CodePointWidth(mark) != 0) return 0;
+    return EncodeCodePoint(mark, out);
+}
+
+// The UTF-8 bytes of code point cp (and of mark, when not 0) into out; their length.
+static int EncodeGlyph(uint32_t cp, uint32_t mark, char* out, int room) {
+    // Never a control character, whatever the plane holds.
+    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))
+        cp = 0xFFFD;
+    int n = EncodeCodePoint(cp, out);
+    return n + EncodeMark(mark, out + n, room - n);
+}
+
+void BuildRowCells(const uint8_t* cells, const VideoGlyph* glyphs, int cols, bool own, bool utf8,
+                   const bool* hidden, TermCell* out, uint16_t* cellOf) {
+    if (!utf8 || !own) {
+        for (int col = 0; col < cols; col++) {
             uint8_t ch = cells[col * 2], attr = cells[col * 2 + 1];
             TermCell& t = out[col];
             std::memset(&t, 0, sizeof t);
             t.Attr = attr;
-            t.Len = uint8_t(Cp437Glyph(hidden && hidden[attr] ? uint8_t(' ') : ch, utf8, t.Glyph));
-            cellOf[col] = uint8_t(col);
+            cellOf[col] = uint16_t(col);
+            const VideoGlyph* g = glyphs ? &glyphs[col] : nullptr;
+            bool blank = hidden && hidden[attr];
+            if (g && (g->Flags & GlyphUnderline) && !blank) t.Underline = 1;
+            if (g && (g->Flags & GlyphRightHalf) && col > 0 && out[col - 1].Len > 0 &&
+                (glyphs[col - 1].Flags & GlyphWide) && utf8) {
+                t.Len = 0;  // drawn by the wide character on its left
+                continue;
+            }
+            if (g && g->Code && !blank) {
+                bool wide = (g->Flags & GlyphWide) && col + 1 < cols &&
+                            (glyphs[col + 1].Flags & GlyphRightHalf);
+                if (utf8 && (wide || CodePointWidth(g->Code) == 1)) {
+                    t.Len = uint8_t(EncodeGlyph(g->Code, g->Mark, t.Glyph, int(sizeof t.Glyph)));
+                } else {
+                    // A terminal that cannot take it gets a stand-in of one cell.
+                    t.Glyph[0] = utf8 ? ' ' : '?';
+                    t.Len = 1;
+                    if (utf8) t.Len = uint8_t(EncodeGlyph(0xFFFD, 0, t.Glyph, int(sizeof t.Glyph)));
+                }
+                continue;
+            }
+            t.Len = uint8_t(Cp437Glyph(blank ? uint8_t(' ') : ch, utf8, t.Glyph));
+            // A combining mark over a byte's own glyph.
+            if (g && g->Mark && utf8 && !blank)
+                t.Len = uint8_t(t.Len +
+                                EncodeMark(g->Mark, t.Glyph + t.Len, int(sizeof t.Glyph) - t.Len));
         }
         return;
     }
-    RowBuilder r{cells, hidden, out, cellOf};
-    uint8_t own[VideoCols];
-    const uint8_t* src;  // src[0] is the byte of column 0
-    int shown, known;    // bytes in the columns; bytes known from column 0 on
-    int before = 0;
-    bool cutAtEnd;  // an unfinished sequence at column 79 was cut by the edge
-    if (text->Kind == RowOwn) {
-        for (int col = 0; col < VideoCols; col++) own[col] = cells[col * 2];
-        src = own;
-        shown = known = VideoCols;
-        cutAtEnd = true;
-    } else {
-        before = text->Before > 3 ? 3 : text->Before;
-        src = text->Bytes + before;
-        shown = text->Shown > VideoCols ? VideoCols : text->Shown;
-        known = shown + (shown == VideoCols ? (text->After > 3 ? 3 : text->After) : 0);
-        cutAtEnd = false;
-    }
+    RowBuilder r{cells, hidden, out, cellOf, cols};
+    uint8_t own8[VideoMaxCols];
+    for (int col = 0; col < cols; col++) own8[col] = cells[col * 2];
+    const uint8_t* src = own8;
     int col = 0;
-    // A sequence that starts left of the view.
-    if (shown > 0 && IsContinuation(src[0])) {
-        for (int k = 1; k <= before; k++) {
-            if (IsContinuation(src[-k])) continue;
-            uint32_t cp;
-            bool prefix;
-            int len = Utf8Sequence(src - k, k + known, &cp, &prefix);
-            if (len > k) {
-                int n = len - k > shown ? shown : len - k;
-                r.Character(0, src, n, cp, true);
-                col = n;
-            }
-            break;
-        }
-    }
-    while (col < VideoCols && r.Used < VideoCols) {
-        if (col >= shown || src[col] < 0x80) {
+    while (col < cols && r.Used < cols) {
+        if (src[col] < 0x80) {
             r.Plain(col++);
             continue;
         }
         uint32_t cp;
         bool prefix;
-        int len = Utf8Sequence(src + col, known - col, &cp, &prefix);
-        if (len > 0 && col + len <= shown) {
+        int len = Utf8Sequence(src + col, cols - col, &cp, &prefix);
+        if (len > 0) {
             r.Character(col, src + col, len, cp, false);
             col += len;
-        } else if ((len > 0 || (prefix && cutAtEnd)) && shown == VideoCols) {
-            // Cut by the right edge of the view.
-            r.Character(col, src + col, VideoCols - col, cp, true);
-            col = VideoCols;
+        } else if (prefix) {
+            // Cut by the row's end.
+            r.Character(col, src + col, cols - col, cp, true);
+            col = cols;
         } else {
             r.Plain(col++);
         }
     }
     // Columns past the last cell (possible only when a row is full of wide
     // characters) show on it; the cells left over are blanks.
-    for (; col < VideoCols; col++) cellOf[col] = uint8_t(VideoCols - 1);
-    uint8_t fill = cells[(VideoCols - 1) * 2 + 1];
-    while (r.Used < VideoCols) r.Put(" ", 1, fill);
+    for (; col < cols; col++) cellOf[col] = uint16_t(cols - 1);
+    uint8_t fill = cells[(cols - 1) * 2 + 1];
+    while (r.Used < cols) r.Put(" ", 1, fill);
 }

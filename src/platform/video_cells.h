@@ -1,12 +1,13 @@
 // platform/video_cells.h: what a terminal shows of one screen row, shared by
 // both back-ends so that tests see what a user sees.
 //
-// A row is 80 cells of character byte + attribute. Normally each cell is one
-// terminal cell showing the byte's CP437 glyph. A row the viewer marked as
-// UTF-8 text is compacted: each valid UTF-8 sequence of its text becomes one
-// character, as wide as wcwidth says (combining marks join the cell before),
-// its other bytes taking no cell; every other byte keeps its glyph. The
-// terminal cells left over at the right end are blanks.
+// A row is VideoCols cells of character byte + attribute, with a glyph each.
+// Each cell is one terminal cell showing its glyph's character when it has
+// one, else the byte's CP437 glyph; a wide character takes its cell and the
+// next. A row the viewer marked as its own UTF-8 text (a prompt line) is
+// compacted: each valid UTF-8 sequence of its bytes becomes one character, as
+// wide as wcwidth says, its other bytes taking no cell; the terminal cells left
+// over at the right end are blanks.
 #pragma once
 #include <cstdint>
 
@@ -33,35 +34,19 @@ int CodePointWidth(uint32_t cp);
 // start of a longer sequence that n cuts.
 int Utf8Sequence(const uint8_t* p, int n, uint32_t* cp, bool* prefix);
 
-enum VideoRowKind : uint8_t {
-    RowPlain,  // one terminal cell per byte
-    RowText,   // a text line's bytes, given below
-    RowOwn,    // the row's own bytes are its UTF-8 text (a prompt line)
-};
-
-// The text behind a UTF-8 row: the line's bytes shown in its cells, and up to
-// three bytes on either side, so that a character cut by either edge of the
-// view is known as cut. The cells may differ from Bytes where the viewer
-// replaced a byte (a control character shown as a letter, a marker digit).
-struct VideoRowText {
-    uint8_t Kind;    // VideoRowKind
-    uint8_t Before;  // bytes of Bytes left of column 0 (0..3)
-    uint8_t Shown;   // bytes of the line in columns 0.. (0..80)
-    uint8_t After;   // bytes right of column 79 (0..3; only when Shown is 80)
-    uint8_t Bytes[3 + VideoCols + 3];
-};
-
 // One terminal cell: what is sent for it.
 struct TermCell {
     uint8_t Attr;
-    uint8_t Len;     // bytes in Glyph; 0: the right half of a wide character
-    char Glyph[14];  // the character and the combining marks it carries
+    uint8_t Len;        // bytes in Glyph; 0: the right half of a wide character
+    uint8_t Underline;  // 1: drawn underlined
+    char Glyph[13];     // the character and the combining marks it carries
 };
 
-// The terminal cells of a screen row: cells is its 160 bytes, text what the
-// viewer said of it (nil: plain), utf8 whether the terminal takes UTF-8 (else
-// every row is plain, in ASCII stand-ins), hidden a table of the attributes
-// that show no character (nil: none). Fills out[80], and cellOf[col]: the
-// terminal cell that shows the byte in column col.
-void BuildRowCells(const uint8_t* cells, const VideoRowText* text, bool utf8, const bool* hidden,
-                   TermCell out[VideoCols], uint8_t cellOf[VideoCols]);
+// The terminal cells of a screen row: cells is its cols * 2 bytes, glyphs its
+// glyph plane (nil: none), own whether the row's own bytes are UTF-8 text (a
+// prompt line), utf8 whether the terminal takes UTF-8 (else every cell shows an
+// ASCII stand-in), hidden a table of the attributes that show no character
+// (nil: none). Fills out[cols], and cellOf[col]: the terminal cell that shows
+// column col (col itself but on a compacted row).
+void BuildRowCells(const uint8_t* cells, const VideoGlyph* glyphs, int cols, bool own, bool utf8,
+                   const bool* hidden, TermCell* out, uint16_t* cellOf);

@@ -19,9 +19,10 @@ uint64_t VideoStatusPortReads();
 
 // The segment the display shows: 0xB000 in mode 7, else 0xB800.
 uint16_t VideoDisplayedSegment();
-// Its 4000 bytes, for presenting; reading through this does not count as a change.
+// Its cells and glyphs, for presenting; reading through these does not count as a change.
 const uint8_t* VideoDisplayedCells();
+const VideoGlyph* VideoDisplayedGlyphs();
 
-// The marks of the rows of UTF-8 text: VideoRows entries.
-const VideoRowText* VideoRowTexts();
+// The rows whose own bytes show as UTF-8 (a prompt line): VideoMaxRows entries.
+const bool* VideoUtf8OwnRows();
 void VideoClearUtf8Rows();  // every row plain (the screen was cleared)

@@ -271,7 +271,9 @@ int ScanWholeWord(int col, int n, const PStr<80>& p) {
 // ends in the second-to-last screen column.
 void ShowOccurrence(int s, int len) {
     WindowPtr w = CurrentWindow;
-    const int e = s + len - 1;
+    // In cells: a laid-out text's occurrence may take more or fewer cells than bytes.
+    const int e = CellOfLineColumn(w, w->CurLine, s + len) - 1;
+    s = CellOfLineColumn(w, w->CurLine, s);
     if (w->LeftCol >= s)
         w->LeftCol = int16_t(s > 1 ? s - 1 : 1);
     else if (e >= w->LeftCol + ScreenWidth - 2)

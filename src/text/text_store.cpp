@@ -109,6 +109,7 @@ void TextStoreInit() {
     // left over from an earlier start.
     CurrentWindow = WindowPtr();
     FirstWindow = WindowPtr();
+    WindowSharesInit();
     FreeWindows = WindowPtr();
     for (int i = 0; i < WindowRecords; i++) {
         uint32_t off = HeapAlloc(sizeof(WindowRec));

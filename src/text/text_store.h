@@ -74,7 +74,7 @@ struct TextRec {
     LinePtr LastLine;   // the line whose Next is nil
     int32_t LineCount;  // lines in the text, from 1
 };
-constexpr int TextRecords = 8;  // one per live text, with room to spare
+constexpr int TextRecords = 8;             // one per live text, with room to spare
 constexpr uint16_t NormalReserve = 4000;   // HeapReserve: heap line allocations leave free
 constexpr uint16_t ReadingReserve = 5998;  // HeapReserve while a file is read
 
@@ -88,7 +88,9 @@ constexpr uint8_t BlankChar = 0x20;  // fills line buffers and empty screen cell
 constexpr int MaxLineChars = 999;    // no Capacity exceeds this
 extern const uint8_t WordChars[32];  // set of the characters that make up words
 // True when c is one of WordChars.
-inline bool IsWordChar(uint8_t c) { return (WordChars[c >> 3] >> (c & 7)) & 1; }
+inline bool IsWordChar(uint8_t c) {
+    return (WordChars[c >> 3] >> (c & 7)) & 1;
+}
 
 // ---- globals, in the order of the data model --------------------------------------
 extern WindowPtr CurrentWindow;  // the window that receives commands
@@ -106,23 +108,34 @@ extern bool PreviousPosFreed;    // start false; true: PreviousPos lay in a text
 extern uint16_t HeapReserve;     // 4000: heap that line allocations leave free (5998 while reading)
 extern bool ExactLineSize;       // start false; true: line buffers sized exactly (reading a file)
 extern uint32_t TextsFreed;      // 0: FreeText calls; a change tells a caller its lines may be gone
-extern TextRec Texts[TextRecords];  // all free: first and last line and line count of each live text
-extern uint64_t TextEdits;       // 0: counts changes to the lines of any text (links, unlinks, contents)
+extern TextRec
+    Texts[TextRecords];     // all free: first and last line and line count of each live text
+extern uint64_t TextEdits;  // 0: counts changes to the lines of any text (links, unlinks, contents)
 
 // ---- queries (text_store.cpp) ----------------------------------------------------
-LinePtr FirstLineOf(WindowPtr w);      // follow Prev from w's TopLine to the first line
-WindowPtr WindowByNumber(uint8_t n);   // n - 1 steps from FirstWindow along Next
-uint8_t CurrentWindowNumber();         // steps from FirstWindow to CurrentWindow, plus 1
+LinePtr FirstLineOf(WindowPtr w);     // follow Prev from w's TopLine to the first line
+WindowPtr WindowByNumber(uint8_t n);  // n - 1 steps from FirstWindow along Next
+uint8_t CurrentWindowNumber();        // steps from FirstWindow to CurrentWindow, plus 1
 // A line's Flags bits (MarkerBit, BlockBit) tested, set, cleared; ClearPos unsets p, its Col kept.
-inline bool TestFlag(LinePtr l, uint16_t mask) { return (l->Flags & mask) != 0; }
-inline void SetFlag(LinePtr l, uint16_t mask) { l->Flags |= mask; }
-inline void ClearFlag(LinePtr l, uint16_t mask) { l->Flags &= uint16_t(~mask); }
-inline void ClearPos(TextPos& p) { p.Line = LinePtr(); }
+inline bool TestFlag(LinePtr l, uint16_t mask) {
+    return (l->Flags & mask) != 0;
+}
+inline void SetFlag(LinePtr l, uint16_t mask) {
+    l->Flags |= mask;
+}
+inline void ClearFlag(LinePtr l, uint16_t mask) {
+    l->Flags &= uint16_t(~mask);
+}
+inline void ClearPos(TextPos& p) {
+    p.Line = LinePtr();
+}
 TextRec* TextOf(WindowPtr w);       // the record of w's text; nil when it has none
 TextRec* TextOfLine(LinePtr l);     // the record of the text that holds l; nil if none does
 TextRec* ClaimTextRec(int16_t id);  // a record for a new text's id; nil if none is left
 void CountText(WindowPtr w);        // w's TextRec counted afresh by a walk (lines linked by hand)
-inline void NoteTextEdit() { TextEdits++; }  // TextEdits + 1: known recount lines go stale
+inline void NoteTextEdit() {
+    TextEdits++;
+}  // TextEdits + 1: known recount lines go stale
 // Every global above to its start value at start-up: no window yet (CurrentWindow, FirstWindow
 // nil), seven new window records on FreeWindows (run-time error 203 when the heap has no room),
 // block and markers not set, every TextRec free.
@@ -161,19 +174,19 @@ LinePtr NewLine(int n);              // blank line of at least n positions; nil 
 bool GrowLine(LinePtr line, int n);  // room for n characters; false after error 41 or 35
 void FreeLine(LinePtr line);         // free buffer and record; the caller has unlinked it
 // Block ends, markers, PreviousPos in the text cleared (a block there hidden, PreviousPosFreed).
-void FreeText(WindowPtr w);          // free w's whole text, TopLine/CurLine nil; TextsFreed + 1
-int LineLength(LinePtr line);        // column of the last non-blank, 0 if none
-String FreeMemoryText();             // " <free bytes> RAM bytes free "
+void FreeText(WindowPtr w);    // free w's whole text, TopLine/CurLine nil; TextsFreed + 1
+int LineLength(LinePtr line);  // column of the last non-blank, 0 if none
+String FreeMemoryText();       // " <free bytes> RAM bytes free "
 
 // ---- line edits (line_edits.cpp) ---------------------------------------------------
 // n, not yet linked, goes after l in l's text; no reference moves.
 void LinkAfter(LinePtr l, LinePtr n);
-LinePtr SplitLine(LinePtr l, int c);          // columns c.. move to a new line after l; nil on failure
+LinePtr SplitLine(LinePtr l, int c);  // columns c.. move to a new line after l; nil on failure
 // The text and markers from c on move right by k; false after error 41 or 35, nothing changed.
 bool InsertBlanks(LinePtr l, int c, int k);  // k blanks before column c
 // Nothing when l is the last line or cannot hold the result (error 41 or 35).
-void JoinWithNext(LinePtr l, int a);          // next line's text at columns a + 1.. of l; refs moved
-void DetachFromWindows(LinePtr p);            // move window references off p before it goes
+void JoinWithNext(LinePtr l, int a);  // next line's text at columns a + 1.. of l; refs moved
+void DetachFromWindows(LinePtr p);    // move window references off p before it goes
 // JoinWithNext of the current line at column CursorCol - 1.
 void JoinAtCursor();
 // The current line split at the cursor, which goes to the new line (indented with AutoIndent);
@@ -206,6 +219,13 @@ bool TextShared(WindowPtr w);
 void CloseWindow(uint8_t n);  // never the last window
 // Window n (counted from FirstWindow, wrapping round) becomes current.
 void SelectWindow(uint8_t n);
+// The window area went from oldRows to newRows rows (from row 2): each window
+// gets rows in proportion to its share, at least its status line and one text
+// row, in the same order; each cursor stays on its line and on screen. Shares
+// are those of the last layout a command made, so a resize and its reverse
+// give back the same rows.
+void RelayWindows(int oldRows, int newRows);
+void WindowSharesInit();  // start-up: no shares taken yet
 // The window above becomes current; from the top window, the bottom one.
 void PreviousWindowCommand();
 

@@ -148,3 +148,69 @@ void SelectWindow(uint8_t n) {
 void PreviousWindowCommand() {
     CurrentWindow = CurrentWindow->Prev;
 }
+
+// ---- sharing the window area out again ---------------------------------------------
+
+namespace {
+
+// The rows of each window, from FirstWindow down, when shares were last taken,
+// and as the last relay left them: a layout that differs from the relay's was
+// made by a command, and its rows become the shares.
+struct WindowShare {
+    WindowPtr Window;
+    int Rows;
+};
+WindowShare Shares[WindowRecords];
+int ShareCount, ShareArea;
+WindowShare Laid[WindowRecords];
+int LaidCount;
+
+int CurrentLayout(WindowShare* out) {
+    int n = 0;
+    ForEachWindow(FirstWindow, [&](WindowPtr w) {
+        if (n < WindowRecords) out[n++] = WindowShare{w, w->BottomRow - w->TopRow + 1};
+    });
+    return n;
+}
+
+bool SameLayout(const WindowShare* a, int an, const WindowShare* b, int bn) {
+    if (an != bn) return false;
+    for (int i = 0; i < an; i++)
+        if (a[i].Window != b[i].Window || a[i].Rows != b[i].Rows) return false;
+    return true;
+}
+
+}  // namespace
+
+void WindowSharesInit() {
+    ShareCount = ShareArea = LaidCount = 0;
+}
+
+void RelayWindows(int oldRows, int newRows) {
+    WindowShare now[WindowRecords];
+    int n = CurrentLayout(now);
+    if (n == 0) return;
+    if (!SameLayout(now, n, Laid, LaidCount) || ShareArea <= 0) {
+        for (int i = 0; i < n; i++) Shares[i] = now[i];
+        ShareCount = n;
+        ShareArea = oldRows;
+    }
+    constexpr int Least = 2;  // a status line and one text row
+    const int top = FirstWindow->TopRow;
+    int start = 0, sum = 0;
+    for (int i = 0; i < n; i++) {
+        sum += Shares[i].Rows;
+        int end = i == n - 1
+                      ? newRows
+                      : int((int64_t(sum) * newRows * 2 + ShareArea) / (int64_t(ShareArea) * 2));
+        if (end < start + Least) end = start + Least;
+        if (end > newRows - Least * (n - 1 - i)) end = newRows - Least * (n - 1 - i);
+        WindowPtr w = Shares[i].Window;
+        w->TopRow = int16_t(top + start);
+        w->FirstTextRow = int16_t(w->TopRow + 1);
+        w->BottomRow = int16_t(top + end - 1);
+        KeepCursorInWindow(w);
+        start = end;
+    }
+    LaidCount = CurrentLayout(Laid);
+}

@@ -2,7 +2,7 @@
 // UiInit.
 #include "ui/ui.h"
 
-uint8_t MsgChars[256];
+uint8_t MsgChars[VideoMaxCols + 1];
 int16_t MsgCol;
 bool PromptInsert;
 const char PromptScanCodes[11] = "sMtSGOKRwu";

@@ -67,8 +67,8 @@ const uint8_t MessageTable[] =
     "\x00";  // with the literal's own terminator: the number 0
 // clang-format on
 
-static constexpr int MessageLineWidth = 80;  // texts are cut to one screen row
-static constexpr int MsgCharsLast = 255;     // last position of MsgChars
+static constexpr int MessageLineWidth = 80;        // texts are cut to one screen row
+static constexpr int MsgCharsLast = VideoMaxCols;  // last position of MsgChars
 
 // The text of message n with one blank after it; " Message n " for a number
 // without an entry. n is a 16-bit signed number.

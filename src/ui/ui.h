@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "platform/video.h"
 #include "text/pstring.h"
 #include "ui/message_numbers.h"
 
@@ -23,8 +24,8 @@ constexpr uint8_t EscKey = 0x1B;
 
 // ---- message table and message line (messages.cpp) -----------------------------------
 extern const uint8_t MessageTable[];  // number (2 bytes, low first), length, text; ends with 0
-extern uint8_t MsgChars[256];         // MsgChars[1..255]: the message line's text
-extern int16_t MsgCol;                // 1: where the next appended text starts
+extern uint8_t MsgChars[VideoMaxCols + 1];  // MsgChars[1..]: the message line's text
+extern int16_t MsgCol;                      // 1: where the next appended text starts
 
 void UiInit();  // start-up step 8: MsgChars blank (not drawn), MsgCol 1, PromptInsert true
 String MessageText(int n);  // the text and one blank; " Message n " when absent

@@ -48,7 +48,7 @@ std::string Padded(const std::string& s) {
 const std::string SentinelRow(80, '\xB1');
 void FillSentinel() {
     uint8_t* v = VideoMemory(VideoSegment);
-    for (int i = 0; i < VideoBytes; i += 2) {
+    for (int i = 0; i < VideoBytes(); i += 2) {
         v[i] = 0xB1;
         v[i + 1] = 0x5A;
     }
@@ -462,7 +462,7 @@ TEST_F(Render, CursorPlacedAtWindowColumnAndRow) {
     w->LeftCol = 21;
     CursorPending = true;
     HeadlessRun([] { PlaceCursor(); });
-    uint8_t row, col;
+    uint16_t row, col;
     BiosGetCursorPosition(&row, &col);
     EXPECT_EQ(int(row), 6 - 1);  // screen row 6, 0-based at the BIOS
     EXPECT_EQ(int(col), 80 - 1);

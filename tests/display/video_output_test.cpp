@@ -203,7 +203,7 @@ TEST_F(VideoOutput, CursorShapeFollowsTheInsertStateAndPositionTakesLowBytes) {
         EXPECT_EQ(BiosGetCursorShape(), NormalCursor) << "mode " << int(mode);
         EXPECT_EQ(BiosKeyboardFlags(), 0x01) << "mode " << int(mode);
     }
-    uint8_t row = 0, col = 0;
+    uint16_t row = 0, col = 0;
     MoveHardwareCursor(80, 25);
     BiosGetCursorPosition(&row, &col);
     EXPECT_EQ(row, 24);

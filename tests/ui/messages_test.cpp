@@ -110,7 +110,7 @@ TEST_F(MessageLine, AppendGoesOnAtMsgColAndLeavesTheCursorAfterTheText) {
     AppendMessage(Str(" two"));
     EXPECT_EQ(MsgCol, 9);
     EXPECT_EQ(MessageLineText(), " one two" + std::string(72, ' '));
-    uint8_t row = 9, col = 0;
+    uint16_t row = 9, col = 0;
     BiosGetCursorPosition(&row, &col);
     EXPECT_EQ(row, 0);
     EXPECT_EQ(col, 8);

@@ -195,7 +195,7 @@ TEST_F(PromptTest, AskStringShowsThePromptAndClearsTheLineAfterwards) {
               HeadlessEnd::Blocked);
     EXPECT_EQ(ScreenRow(1), " Pathname of file:  ne" + std::string(58, ' '));
     EXPECT_TRUE(AbortEnabled);
-    uint8_t row = 99, col = 99;
+    uint16_t row = 99, col = 99;
     BiosGetCursorPosition(&row, &col);
     EXPECT_EQ(row, 0);
     EXPECT_EQ(col, 22) << "the cursor stands after the typed text";

@@ -13,6 +13,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -191,7 +192,7 @@ uint8_t HeadlessAttr(int row, int col) {
 std::string HeadlessScreenDump() {
     std::string out;
     for (int r = 1; r <= VideoRows; r++) {
-        char label[8];
+        char label[16];
         std::snprintf(label, sizeof label, "%02d|", r);
         out += label;
         // Only printable ASCII, so that a failure message cannot upset the terminal.
@@ -202,20 +203,27 @@ std::string HeadlessScreenDump() {
 }
 
 // The terminal cells of screen row row (1-based), and where each column's byte shows.
-static bool PresentRow(int row, TermCell cells[VideoCols], uint8_t cellOf[VideoCols]) {
+static bool PresentRow(int row, TermCell* cells, uint16_t* cellOf) {
     if (!Cell(row, 1)) return false;
-    BuildRowCells(Cell(row, 1), &VideoRowTexts()[row - 1], true, nullptr, cells, cellOf);
+    BuildRowCells(Cell(row, 1), VideoDisplayedGlyphs() + (row - 1) * VideoCols, VideoCols,
+                  VideoUtf8OwnRows()[row - 1], true, nullptr, cells, cellOf);
     return true;
 }
 
 std::vector<HeadlessCell> HeadlessPresentedRow(int row) {
     std::vector<HeadlessCell> out;
-    TermCell cells[VideoCols];
-    uint8_t cellOf[VideoCols];
+    static TermCell cells[VideoMaxCols];
+    static uint16_t cellOf[VideoMaxCols];
     if (!PresentRow(row, cells, cellOf)) return out;
-    for (const TermCell& c : cells)
-        out.push_back(HeadlessCell{std::string(c.Glyph, c.Len), c.Attr});
+    for (int col = 0; col < VideoCols; col++) {
+        const TermCell& c = cells[col];
+        out.push_back(HeadlessCell{std::string(c.Glyph, c.Len), c.Attr, c.Underline != 0});
+    }
     return out;
+}
+
+void HeadlessSetScreenSize(int cols, int rows) {
+    VideoSetSize(cols, rows);
 }
 
 std::string HeadlessPresentedText(int row) {
@@ -225,10 +233,10 @@ std::string HeadlessPresentedText(int row) {
 }
 
 int HeadlessPresentedCursorCol() {
-    uint8_t row, col;
+    uint16_t row, col;
     BiosGetCursorPosition(&row, &col);
-    TermCell cells[VideoCols];
-    uint8_t cellOf[VideoCols];
+    static TermCell cells[VideoMaxCols];
+    static uint16_t cellOf[VideoMaxCols];
     if (col >= VideoCols || !PresentRow(row + 1, cells, cellOf)) return col + 1;
     return cellOf[col] + 1;
 }
@@ -242,7 +250,7 @@ bool HeadlessScreenCleared() {
 void ConsoleInit() {
     uint8_t mode = BiosGetVideoMode();
     if (mode != 7 && mode > 3) BiosSetVideoMode(3);
-    uint8_t row, col;
+    uint16_t row, col;
     BiosGetCursorPosition(&row, &col);
     const uint8_t* p = Cell(row + 1, col + 1);
     TextAttribute = p ? uint8_t(p[1] & 0x7F) : 0x07;
@@ -275,10 +283,12 @@ void ConsoleDelay(int ms) {
 
 void ConsoleClearScreen() {
     uint8_t* seg = VideoMemory(VideoDisplayedSegment());
-    for (int i = 0; i < VideoBytes; i += 2) {
+    for (int i = 0; i < VideoBytes(); i += 2) {
         seg[i] = ' ';
         seg[i + 1] = TextAttribute;
     }
+    std::memset(VideoGlyphs(VideoDisplayedSegment()), 0,
+                sizeof(VideoGlyph) * size_t(VideoCols * VideoRows));
     VideoClearUtf8Rows();
     BiosSetCursorPosition(0, 0);
     ScreenCleared = true;
@@ -286,8 +296,10 @@ void ConsoleClearScreen() {
 
 void ConsoleGotoXY(int col, int row) {
     if (col < 1 || col > VideoCols || row < 1 || row > VideoRows) return;
-    BiosSetCursorPosition(uint8_t(row - 1), uint8_t(col - 1));
+    BiosSetCursorPosition(uint16_t(row - 1), uint16_t(col - 1));
 }
+
+void ConsoleFixScreenSize() {}  // the machine's screen changes only when a test says so
 
 void ConsoleSetBreakCheck(bool) {}  // the machine has no break check to turn off
 void ConsoleShutdown() {}

@@ -45,13 +45,16 @@ uint8_t HeadlessChar(int row, int col);
 uint8_t HeadlessAttr(int row, int col);
 std::string HeadlessScreenDump();  // 25 lines of text, for failure messages
 
-// What a UTF-8 terminal of 80 x 25 gets for a screen row (1-based): its
+// What a UTF-8 terminal gets for a screen row (1-based): its
 // terminal cells, compacted where the row is UTF-8 text (see video_cells.h).
 struct HeadlessCell {
     std::string Glyph;  // UTF-8; empty for the right half of a wide character
     uint8_t Attr;
+    bool Underline;
 };
 std::vector<HeadlessCell> HeadlessPresentedRow(int row);
+// The screen becomes cols x rows, all blank, as when the terminal is resized.
+void HeadlessSetScreenSize(int cols, int rows);
 std::string HeadlessPresentedText(int row);  // the glyphs of the row, one after another
 int HeadlessPresentedCursorCol();            // 1-based terminal column of the cursor
 bool HeadlessScreenCleared();                // ConsoleClearScreen ran since the reset

@@ -43,7 +43,8 @@
 #include "platform/video.h"
 #include "platform/video_internal.h"
 
-constexpr int LeastRows = VideoRows - 1;  // a terminal of 24 rows shows the message line on demand
+constexpr int LeastRows =
+    VideoMinRows - 1;  // a terminal of 24 rows shows the message line on demand
 constexpr uint64_t PresentIntervalNs = 16000000;  // at most ~60 updates a second while busy
 constexpr uint64_t PollIntervalNs = 1000000;      // while busy, the terminal is read every 1 ms
 
@@ -59,6 +60,7 @@ static FrameSetup Setup;
 static FrameState Frame;
 static bool NoticeShown;        // the terminal is too small and says so
 static int TermCols, TermRows;  // its size
+static bool FixedScreen;        // the screen stays 80 x 25 whatever the terminal's size
 static uint64_t LastPresentNs, LastPollNs;
 static uint32_t PresentedChanges;  // VideoChangeCount at the last update
 static int EscWaitMs;              // how long an ESC waits for the rest of its sequence
@@ -193,9 +195,21 @@ static void QuerySize() {
         TermCols = ws.ws_col;
         TermRows = ws.ws_row;
     } else {
-        TermCols = VideoCols;
-        TermRows = VideoRows;
+        TermCols = VideoMinCols;
+        TermRows = VideoMinRows;
     }
+    // The screen is the terminal's size; one of 24 rows shows a screen of 25
+    // with the message line on demand.
+    int cols = FixedScreen ? VideoMinCols : TermCols;
+    int rows = FixedScreen || TermRows < VideoMinRows ? VideoMinRows : TermRows;
+    if (cols > VideoMaxCols) cols = VideoMaxCols;
+    if (rows > VideoMaxRows) rows = VideoMaxRows;
+    if (cols < VideoMinCols) cols = VideoCols;  // too small: the notice shows, the screen stays
+    if (cols != VideoCols || rows != VideoRows) VideoSetSize(cols, rows);
+}
+
+void ConsoleFixScreenSize() {
+    FixedScreen = true;
 }
 
 // Raw mode, alternate screen, keypad strings; everything is painted afresh.
@@ -386,7 +400,10 @@ static void Present() {
     in.Mono = BiosGetVideoMode() == 7;
     BiosGetCursorPosition(&in.CursorRow, &in.CursorCol);
     in.CursorShape = BiosGetCursorShape();
-    in.Texts = VideoRowTexts();
+    in.Glyphs = VideoDisplayedGlyphs();
+    in.OwnRows = VideoUtf8OwnRows();
+    in.Cols = VideoCols;
+    in.ScreenRows = VideoRows;
     in.Rows = TermRows < VideoRows ? TermRows : VideoRows;
     std::string out;
     if (FrameUpdate(Frame, Setup, in, out)) StyleSent = 1;
@@ -403,9 +420,9 @@ static void PushKey(uint8_t b) {
 // Whether the cursor stands on a row of UTF-8 text (a prompt of a UTF-8 text
 // included): characters typed there come as their UTF-8 bytes.
 static bool CursorOnUtf8Row() {
-    uint8_t row, col;
+    uint16_t row, col;
     BiosGetCursorPosition(&row, &col);
-    return row < VideoRows && VideoRowTexts()[row].Kind != RowPlain;
+    return row < VideoRows && VideoUtf8OwnRows()[row];
 }
 
 // Decode the bytes read so far into keys, as far as the key buffer has room.
@@ -506,7 +523,7 @@ void ConsoleInit() {
     VideoReset(Setup.Colours == TerminalColours::None ? 7 : 3);
     uint8_t mode = BiosGetVideoMode();
     if (mode != 7 && mode > 3) BiosSetVideoMode(3);
-    uint8_t row, col;
+    uint16_t row, col;
     BiosGetCursorPosition(&row, &col);
     TextAttr = VideoDisplayedCells()[(row * VideoCols + col) * 2 + 1] & 0x7F;
 
@@ -614,10 +631,12 @@ void ConsoleDelay(int ms) {
 
 void ConsoleClearScreen() {
     uint8_t* cells = VideoMemory(VideoDisplayedSegment());
-    for (int i = 0; i < VideoBytes; i += 2) {
+    for (int i = 0; i < VideoBytes(); i += 2) {
         cells[i] = ' ';
         cells[i + 1] = TextAttr;
     }
+    std::memset(VideoGlyphs(VideoDisplayedSegment()), 0,
+                sizeof(VideoGlyph) * size_t(VideoCols * VideoRows));
     VideoClearUtf8Rows();
     BiosSetCursorPosition(0, 0);
     Present();
@@ -625,7 +644,7 @@ void ConsoleClearScreen() {
 
 void ConsoleGotoXY(int col, int row) {
     if (col < 1 || col > VideoCols || row < 1 || row > VideoRows) return;
-    BiosSetCursorPosition(uint8_t(row - 1), uint8_t(col - 1));
+    BiosSetCursorPosition(uint16_t(row - 1), uint16_t(col - 1));
 }
 
 // Nothing to turn off: the terminal is read raw (no signal keys), so Ctrl-C

@@ -80,18 +80,18 @@ static void MoveTo(std::string& out, int row, int col) {
     out += buf;
 }
 
-static bool RowIsBlank(const uint8_t* cells) {
-    for (int col = 0; col < VideoCols; col++)
+static bool RowIsBlank(const uint8_t* cells, int cols) {
+    for (int col = 0; col < cols; col++)
         if (cells[col * 2] != ' ' && cells[col * 2] != 0) return false;
     return true;
 }
 
 int ScreenRowOnTerminal(const FrameInput& in, int termRow) {
-    int rows = in.Rows == 0 ? VideoRows : in.Rows;
-    if (termRow < 0 || termRow >= rows || termRow >= VideoRows) return -1;
-    if (rows >= VideoRows) return termRow;
-    if (termRow == 0 && !RowIsBlank(in.Cells)) return 0;
-    return termRow + VideoRows - rows;
+    int rows = in.Rows == 0 ? in.ScreenRows : in.Rows;
+    if (termRow < 0 || termRow >= rows || termRow >= in.ScreenRows) return -1;
+    if (rows >= in.ScreenRows) return termRow;
+    if (termRow == 0 && !RowIsBlank(in.Cells, in.Cols)) return 0;
+    return termRow + in.ScreenRows - rows;
 }
 
 static bool SameCell(const TermCell& a, const TermCell& b) {
@@ -108,7 +108,8 @@ bool FrameUpdate(FrameState& f, const FrameSetup& setup, const FrameInput& in, s
         f.HiddenFor = hiddenFor;
     }
     CursorStyle style = CursorStyleOfShape(in.CursorShape);
-    int rows = in.Rows == 0 ? VideoRows : (in.Rows < VideoRows ? in.Rows : VideoRows);
+    const int cols = in.Cols;
+    int rows = in.Rows == 0 ? in.ScreenRows : (in.Rows < in.ScreenRows ? in.Rows : in.ScreenRows);
     int cursorRow = -1, cursorCol = -1;
     // The terminal cursor is hidden while cells change, so that it does not
     // flicker across the screen.
@@ -116,30 +117,33 @@ bool FrameUpdate(FrameState& f, const FrameSetup& setup, const FrameInput& in, s
     bool changed = false;
     int termRow = -1, termCol = -1, lastAttr = -1;
     bool lastMono = false;
-    TermCell cells[VideoCols];
-    uint8_t cellOf[VideoCols];
+    static TermCell cells[VideoMaxCols];
+    static uint16_t cellOf[VideoMaxCols];
     for (int row = 0; row < rows; row++) {
         int screenRow = ScreenRowOnTerminal(in, row);
-        const uint8_t* rowCells = in.Cells + screenRow * VideoCols * 2;
-        BuildRowCells(rowCells, in.Texts ? &in.Texts[screenRow] : nullptr, setup.Utf8, f.Hidden,
-                      cells, cellOf);
-        if (screenRow == in.CursorRow && in.CursorCol < VideoCols) {
+        const uint8_t* rowCells = in.Cells + screenRow * cols * 2;
+        const VideoGlyph* rowGlyphs = in.Glyphs ? in.Glyphs + screenRow * cols : nullptr;
+        BuildRowCells(rowCells, rowGlyphs, cols, in.OwnRows && in.OwnRows[screenRow], setup.Utf8,
+                      f.Hidden, cells, cellOf);
+        if (screenRow == in.CursorRow && in.CursorCol < cols) {
             cursorRow = row;
             cursorCol = cellOf[in.CursorCol];
         }
-        for (int col = 0; col < VideoCols; col++) {
+        for (int col = 0; col < cols; col++) {
             const TermCell& c = cells[col];
             if (c.Len == 0) continue;  // the right half goes with its character
-            bool wide = col + 1 < VideoCols && cells[col + 1].Len == 0;
+            bool wide = col + 1 < cols && cells[col + 1].Len == 0;
             TermCell* shown = f.Shown[row];
             if (!all && SameCell(shown[col], c) &&
                 (!wide || SameCell(shown[col + 1], cells[col + 1])))
                 continue;
             changed = true;
             if (termRow != row || termCol != col) MoveTo(out, row, col);
-            if (c.Attr != lastAttr || in.Mono != lastMono) {
+            int look = c.Attr | (c.Underline << 8);
+            if (look != lastAttr || in.Mono != lastMono) {
                 out += AttrToLook(c.Attr, in.Mono, setup.Colours).Sgr;
-                lastAttr = c.Attr;
+                if (c.Underline) out += "\x1b[4m";
+                lastAttr = look;
                 lastMono = in.Mono;
             }
             out.append(c.Glyph, c.Len);
@@ -153,7 +157,7 @@ bool FrameUpdate(FrameState& f, const FrameSetup& setup, const FrameInput& in, s
             } else {
                 // After the last column the terminal may wait to wrap: the
                 // position is no longer known.
-                termCol = col + 1 < VideoCols ? col + 1 : -1;
+                termCol = col + 1 < cols ? col + 1 : -1;
             }
         }
     }

@@ -28,13 +28,13 @@ CursorStyle CursorStyleOfShape(uint16_t shape);
 
 // What the terminal shows now, as far as the updates sent so far know it.
 struct FrameState {
-    TermCell Shown[VideoRows][VideoCols];  // cells on the terminal, by terminal row
-    bool Valid;                            // false: unknown, the next update repaints all
-    int Style;                             // CursorStyle sent, -1: none yet (the terminal's own)
-    int Visible;                           // cursor visible: 1, 0, -1 unknown
-    int CursorRow, CursorCol;              // where the visible cursor was put, -1 unknown
-    int HiddenFor;                         // mono and colours Hidden was made for; -1: not made
-    bool Hidden[256];                      // the attributes whose look shows no character
+    TermCell Shown[VideoMaxRows][VideoMaxCols];  // cells on the terminal, by terminal row
+    bool Valid;                                  // false: unknown, the next update repaints all
+    int Style;                 // CursorStyle sent, -1: none yet (the terminal's own)
+    int Visible;               // cursor visible: 1, 0, -1 unknown
+    int CursorRow, CursorCol;  // where the visible cursor was put, -1 unknown
+    int HiddenFor;             // mono and colours Hidden was made for; -1: not made
+    bool Hidden[256];          // the attributes whose look shows no character
 };
 
 struct FrameSetup {
@@ -46,17 +46,21 @@ struct FrameSetup {
 
 // Everything to present: the displayed cells and the BIOS cursor.
 struct FrameInput {
-    const uint8_t* Cells;  // VideoBytes bytes
-    bool Mono;             // mode 7: monochrome attributes
-    uint8_t CursorRow, CursorCol;
+    const uint8_t* Cells;                // Cols * ScreenRows * 2 bytes
+    const VideoGlyph* Glyphs = nullptr;  // their glyphs; nil: none
+    bool Mono;                           // mode 7: monochrome attributes
+    uint16_t CursorRow, CursorCol;
     uint16_t CursorShape;
-    const VideoRowText* Texts = nullptr;  // VideoRows entries: the rows of UTF-8 text; nil: none
-    int Rows = 0;                         // the terminal's rows: 24 or 25 (0 counts as 25)
+    const bool* OwnRows = nullptr;  // ScreenRows entries: rows of their own UTF-8 text; nil: none
+    int Rows = 0;                   // the terminal's rows (0: ScreenRows); one fewer: see below
+    int Cols = VideoMinCols;        // the screen's columns
+    int ScreenRows = VideoMinRows;  // the screen's rows
 };
 
-// The screen row shown on terminal row termRow (-1: none). A terminal of 24
-// rows shows rows 1..24 (the text area), and row 0 (the message line) in
-// place of row 1 whenever the message line holds anything but blanks.
+// The screen row shown on terminal row termRow (-1: none). A terminal one row
+// shorter than the screen shows rows 1.. (the text area), and row 0 (the
+// message line) in place of row 1 whenever the message line holds anything
+// but blanks.
 int ScreenRowOnTerminal(const FrameInput& in, int termRow);
 
 // Forget what the terminal shows (the cursor style sent stays known).
