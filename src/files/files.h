@@ -90,6 +90,15 @@ void ReadFileIntoText(const NameStr& name);
 // with CommandFailed cleared, so that the lines read so far stay.
 bool StoreLoadedLine(int count);
 
+// ---- the help (help.cpp) -------------------------------------------------------------------
+// The help in a window divided off (the first file: the NONAME window), or sharing the text of a
+// help already shown: every binding of the key table with what it does, the additions, notes on
+// names. Error 127 at six files; a failure (22, 35) closes the new window.
+void HelpCommand();
+bool IsHelpText(const NameStr& name);  // the name of the help's windows, which no file has
+// Key bytes as typed: "^K B", "Ctrl-PgUp", "Shift-F3" (a later key as its letter).
+String FormatKeySequence(const uint8_t* keys, int n);
+
 // ---- UTF-8 texts (utf8_text.cpp) ---------------------------------------------------------
 // Whether the first block p[0..n) of a file makes it a UTF-8 text: valid UTF-8
 // with at least one multi-byte sequence (cut: the block ends inside the file,

@@ -44,8 +44,34 @@ uint8_t EntryKey(const Entry& e, int i) {
 
 }  // namespace
 
-// KeySeq[1..n] against the table, first agreeing entry wins. Complete sets *code;
-// a sequence that would need more than 4 keys to complete matches nothing.
+const AdditionRec Additions[] = {
+    {2, {0x0A, 0x08}, CmdHelp},  // ^J H
+};
+const int AdditionCount = int(sizeof Additions / sizeof *Additions);
+
+namespace {
+
+// KeySeq[1..n] against the additions, as against the table.
+KeyMatch MatchAddition(int n, uint8_t* code) {
+    for (const AdditionRec& a : Additions) {
+        int compare = n < a.Len ? n : a.Len;
+        bool agrees = true;
+        for (int i = 1; i <= compare && agrees; i++) agrees = a.Keys[i - 1] == KeySeq[i];
+        if (!agrees) continue;
+        if (a.Len == n) {
+            *code = a.Code;
+            return KeyMatch::Complete;
+        }
+        return n < MaxSequenceKeys ? KeyMatch::Prefix : KeyMatch::None;
+    }
+    return KeyMatch::None;
+}
+
+}  // namespace
+
+// KeySeq[1..n] against the table, first agreeing entry wins, then against the
+// additions. Complete sets *code; a sequence that would need more than 4 keys
+// to complete matches nothing.
 KeyMatch MatchKeySequence(int n, uint8_t* code) {
     *code = 0;
     if (n < 1 || n > MaxSequenceKeys) return KeyMatch::None;
@@ -63,7 +89,7 @@ KeyMatch MatchKeySequence(int n, uint8_t* code) {
         // ever longer sequences; KeySeq has room for 4 keys and no more.
         return n < MaxSequenceKeys ? KeyMatch::Prefix : KeyMatch::None;
     }
-    return KeyMatch::None;
+    return MatchAddition(n, code);
 }
 
 // Letters become their control codes (a and A both ^A); every other byte stays.

@@ -37,6 +37,7 @@ constexpr uint8_t CmdFindNext = 37;
 constexpr uint8_t CmdCloseWindow = 41;
 constexpr uint8_t CmdWriteBlock = 44;
 constexpr uint8_t CmdOpenFile = 46;
+constexpr uint8_t CmdNextFile = 49;  // the next file named on the command line
 
 // ---- the block and the markers --------------------------------------------------
 constexpr uint8_t CmdMarkBlockBegin = 52;
@@ -60,6 +61,9 @@ constexpr uint8_t CmdChangeDir = 127;
 constexpr uint8_t CmdDefaultExt = 135;
 constexpr uint8_t CmdWriteTextAs = 151;
 constexpr uint8_t CmdPreviousWindow = 153;
+
+// ---- additions: codes that the key sequences of input/key_table.cpp's additions give
+constexpr uint8_t CmdHelp = 200;  // the help in a window of its own
 
 // The first key of this code's first binding is the abort key; as a command it
 // does nothing.

@@ -58,9 +58,10 @@ void FindAndWriteGroup(uint8_t code) {
     }
 }
 
-// Codes 46 to 49: open a file.
+// Codes 46 to 49: open a file, open the next file named on the command line.
 void OpenGroup(uint8_t code) {
     if (code == CmdOpenFile) OpenFileCommand();
+    if (code == CmdNextFile) OpenNextFileCommand();
 }
 
 // Codes 52 to 81: the block, the markers and going to them.
@@ -130,6 +131,8 @@ void RunHandler(uint8_t code) {
         InformationGroup(code);
     else if (code >= CmdGroupFilesFirst && code <= CmdGroupFilesLast)
         FilesAndWindowsGroup(code);
+    else if (code == CmdHelp)
+        HelpCommand();
 }
 
 }  // namespace
@@ -159,6 +162,8 @@ void DispatchCommand(uint8_t code) {
     CommandAborted = false;
     CommandFailed = false;
     AbortEnabled = false;
+    // Once the program's own keys are used up, the names still waiting are counted.
+    if (AnnounceWaiting && QueuedKeys == 0) ShowFilesWaiting();
 
     if (OpenFileCount <= 0) return;
 

@@ -3,8 +3,10 @@
 // run time, and the viewer starts.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "main/main.h"
+#include "platform/dos.h"
 #include "platform/runtime.h"
 #include "platform/standard_input.h"
 
@@ -78,7 +80,23 @@ int main(int argc, char** argv) {
     // with files named it is ignored.
     if (files == 0 && StandardInputRedirected()) standardInput = true;
     RuntimeStart(1, argv);
-    RuntimeSetParams(files, argv + 1);
+    // A name that would open some other file, or none, is refused before the
+    // screen opens: the user sees why in the shell.
+    std::string refusal;
+    if (!RuntimeSetParams(files, argv + 1, &refusal)) {
+        std::fprintf(stderr, "pelix: %s\n", refusal.c_str());
+        return 1;
+    }
+    for (int i = 1; i <= ParamCount(); i++) {
+        DosNameKind kind = DosKindOfName(ParamStr(i));
+        const char* why = kind == DosNameKind::Directory          ? "is a directory"
+                          : kind == DosNameKind::MissingDirectory ? "no such directory"
+                                                                  : nullptr;
+        if (why) {
+            std::fprintf(stderr, "pelix: %s: %s\n", argv[i], why);
+            return 1;
+        }
+    }
     OptionDos = dos;
     OptionCp437 = cp437;
     if (standardInput) ServeStandardInput(0);

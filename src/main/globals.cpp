@@ -4,3 +4,5 @@
 uint8_t ArgCount;
 uint8_t BreakStateAtStart;
 ExitProcedure SavedExitChain;
+int NextFileParam;
+bool AnnounceWaiting;

@@ -8,6 +8,8 @@ extern uint8_t BreakStateAtStart;  // DOS Ctrl-Break state found at start-up
 // A procedure on the run time's exit chain.
 using ExitProcedure = void (*)();
 extern ExitProcedure SavedExitChain;  // exit procedure installed before ours
+extern int NextFileParam;             // past the last: the parameter ^O N opens next, from 1
+extern bool AnnounceWaiting;          // start false; true: the count of names waiting is shown next
 
 int PelixMain();  // the whole program: start-up, main loop, shut-down; ends through Halt(0)
 void StartUp();   // every subsystem to its start state, in order; DOS Ctrl-Break checking off
@@ -19,6 +21,13 @@ bool CreateFirstWindow();  // false: it could not be created (error 35 shown)
 // Open-file keys, name and Enter for each of the first three parameters (fewer by files open) in
 // front of the ring; a wildcard cancels them; none, with no file open: an empty open. ArgCount 0.
 void QueueCommandLine();
+// Names waiting for ^O N: the parameters from NextFileParam on.
+int FilesWaiting();
+// " n more files wait for ^O N" on the message line (none when none waits); AnnounceWaiting false.
+void ShowFilesWaiting();
+// The next name waiting (none: nothing), as the open prompt takes it, in a window divided off while
+// there is room, else in place of the current window's text; a failure shows as CommandFailed.
+void OpenNextFileCommand();
 void RestoreBreakState();  // on the exit chain: DOS gets BreakStateAtStart back
 void ShutDown();           // screen cleared, cursor top left
 

@@ -8,6 +8,7 @@
 #include "files/files.h"
 #include "input/input.h"
 #include "install/commands.h"
+#include "install/install.h"
 #include "main/main.h"
 #include "navigation/navigation.h"
 #include "platform/console.h"
@@ -21,6 +22,7 @@
 
 static constexpr uint8_t CarriageReturn = 0x0D;
 static constexpr int MaxCommandLineFiles = 3;
+static constexpr int MaxOpenFiles = 6;
 
 // The whole program; ends through Halt(0) so that the exit chain runs. Standard
 // input, when the entry point serves it, is the first file.
@@ -52,6 +54,8 @@ void StartUp() {
     // More than 255 parameters still means "some": the count is a byte.
     int params = ParamCount();
     ArgCount = uint8_t(params > 255 ? 255 : params);
+    NextFileParam = params + 1;
+    AnnounceWaiting = false;
 }
 
 // The shared state to its start values: the command flags, the text store
@@ -92,19 +96,24 @@ static bool HasWildcard(const char* p) {
 // the type-ahead ring. A wildcard in any of them cancels the names; with no
 // parameters and no file open the open-file command gets an empty name.
 // A name that would not fit into the queue whole is left out, with every name
-// after it: a cut name would open the wrong file.
+// after it: a cut name would open the wrong file. Those left out and those
+// after the first three wait for ^O N; the count is shown once the queued
+// keys are used up.
 void QueueCommandLine() {
     PStr<4> seq = KeysForCommand(CmdOpenFile);
     String q;
     q.Clear();
+    NextFileParam = ParamCount() + 1;
     if (ArgCount == 0) {
         if (OpenFileCount == 0) {
             q.Set(seq);
             q.Append(CarriageReturn);
         }
     } else if (!seq.Empty()) {
-        bool full = false;
-        for (int i = 1; ArgCount > 0 && i <= MaxCommandLineFiles - OpenFileCount; i++) {
+        int firstLeft = 0;  // the first parameter not queued
+        bool wildcard = false;
+        int i = 1;
+        for (; ArgCount > 0 && i <= MaxCommandLineFiles - OpenFileCount; i++) {
             const char* p = ParamStr(i);
             size_t len = std::strlen(p);
             if (HasWildcard(p)) {
@@ -114,18 +123,99 @@ void QueueCommandLine() {
                     q.Append(CarriageReturn);
                 }
                 ArgCount = 1;
-            } else if (!full && q.Len + seq.Len + len + 1 <= 255) {
+                wildcard = true;
+            } else if (!firstLeft && q.Len + seq.Len + len + 1 <= 255) {
                 q.Append(seq);
                 q.Append(p);
                 q.Append(CarriageReturn);
-            } else {
-                full = true;
+            } else if (!firstLeft) {
+                firstLeft = i;
             }
             ArgCount--;
         }
+        if (!wildcard) NextFileParam = firstLeft ? firstLeft : i;
     }
     ArgCount = 0;
+    AnnounceWaiting = FilesWaiting() > 0;
     QueueKeys(q);
+}
+
+int FilesWaiting() {
+    int n = ParamCount() - NextFileParam + 1;
+    return n > 0 ? n : 0;
+}
+
+// " 43 more files wait for ^O N": the keys of the next-file command's first
+// binding, none when the table binds nothing to it.
+void ShowFilesWaiting() {
+    AnnounceWaiting = false;
+    int n = FilesWaiting();
+    if (n == 0) return;
+    char digits[12];
+    int len = IntToDecimal(n, digits);
+    String s;
+    s.Set(" ");
+    s.Append(reinterpret_cast<const uint8_t*>(digits), len);
+    s.Append(MessageText(n == 1 ? MsgFileWaits : MsgFilesWait));
+    PStr<4> keys = KeysForCommand(CmdNextFile);
+    s.Append(FormatKeySequence(keys.Ch, keys.Len));
+    ShowMessage(s);
+}
+
+// The window's text becomes the file of that name; its old text is freed once
+// the new one is in (unless another window shows it), so that a failure
+// leaves the window as it was.
+static void OpenInPlace(const NameStr& name) {
+    WindowPtr w = CurrentWindow;
+    WindowRec old = *w;
+    if (!StartEmptyText(w)) return;
+    w->LeftCol = 1;
+    OpenFile(name);
+    WindowRec now = *w;
+    WindowRec& gone = CommandFailed ? now : old;
+    w->TopLine = gone.TopLine;
+    w->CurLine = gone.CurLine;
+    w->TextId = gone.TextId;
+    if (!TextShared(w)) FreeText(w);
+    if (CommandFailed) {
+        *w = old;
+        return;
+    }
+    w->TopLine = now.TopLine;
+    w->CurLine = now.CurLine;
+    w->TextId = now.TextId;
+}
+
+// The next name waiting, as the open prompt would take it, in a window divided
+// off while six files are not open and a window can be divided, else in place
+// of the current window's text. Nothing when no name waits.
+void OpenNextFileCommand() {
+    if (FilesWaiting() == 0) return;
+    String typed;
+    typed.Set(ParamStr(NextFileParam++));
+    NameStr name;
+    if (TakeFileName(typed, DefaultExt(), true, name)) {
+        WindowPtr big = WindowByNumber(ChooseWindowToSplit());
+        if (OpenFileCount == 0) {
+            OpenFile(name);
+            if (!CommandFailed) OpenFileCount++;
+        } else if (OpenFileCount < MaxOpenFiles && big->BottomRow - big->TopRow + 1 >= 6) {
+            uint8_t k = ChooseWindowToSplit();
+            SplitWindow(k);
+            if (CommandFailed) return;
+            SelectWindow(uint8_t(k + 1));
+            OpenFile(name);
+            if (!CommandFailed) {
+                OpenFileCount++;
+            } else {
+                SelectWindow(k);
+                CloseWindow(uint8_t(k + 1));
+            }
+        } else {
+            OpenInPlace(name);
+        }
+    }
+    AnnounceWaiting = FilesWaiting() > 0;
 }
 
 // On the exit chain: the rest of the chain runs after it, and DOS gets back the

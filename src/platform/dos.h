@@ -129,7 +129,7 @@ std::string DosHostPathOf(const char* dosName);
 // The host path of dosName as shown to a user: relative to the start directory
 // when it lies below it, else absolute; control characters as '?'. Its last
 // room - 1 bytes into out, NUL-terminated; the length, 0 when the name does not
-// resolve.
+// resolve to an existing entry or is standard input's.
 int DosShownPath(const char* dosName, char* out, int room);
 // The normalised short form of one name component ("longfilename.text" -> "LONGFILE.TEX").
 std::string DosShortName(const std::string& component);
