@@ -13,7 +13,8 @@
 static const char HelpText[] =
     "usage: pelix [OPTION]... [--] [FILE]...\n"
     "       COMMAND | pelix [OPTION]...\n"
-    "View up to three text files, each in its own window (more with ^O A).\n"
+    "View text files, the first three each in its own window; ^O N (F6) opens\n"
+    "the next one named, ^O A any other.\n"
     "\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
@@ -31,10 +32,13 @@ static const char HelpText[] =
     "  arrows, PgUp/PgDn, Home/End   move;  Ctrl-PgUp/Ctrl-PgDn  start/end of text\n"
     "  ^Q F  find      ^L  find again    ^J L  go to line    ^Q P  previous position\n"
     "  ^K 0-9  set marker   ^Q 0-9  go to marker   ^K B / ^K K  block begin / end\n"
-    "  ^K W  write block    ^K N  write text as    ^O A  open file   ^O P  previous window\n"
+    "  ^K W  write block   ^K N  write text as   ^O A  open file   ^O P  prev. window\n"
     "  ^J D  change directory   ^J E  default extension   ^K Q  close window / quit\n"
+    "  ^O N, F6  next file named   ^J H  help: every key of this copy's key table\n"
     "\n"
-    "C: is /, D: is the directory pelix starts in. See pelix(1) for every key.\n";
+    "C: is /, D: is the directory pelix starts in. At a name prompt a name that\n"
+    "starts with / or ~ or holds a / is a Linux path (~ is $HOME); others are DOS\n"
+    "names. See pelix(1) for every key.\n";
 
 static const char DashesArg[] = "--";
 // The same file as a name "--" after the dashes; the run time would take the
