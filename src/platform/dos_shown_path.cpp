@@ -1,16 +1,23 @@
 // platform/dos_shown_path.cpp: the host path of a DOS name as its user knows
 // it, for a status line wider than the described one.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 
 #include "platform/dos.h"
 #include "platform/dos_internal.h"
+#include "platform/standard_input.h"
 
 int DosShownPath(const char* dosName, char* out, int room) {
     if (room <= 0) return 0;
     out[0] = 0;
+    // Standard input, and a name no file answers to yet (NONAME, a new file),
+    // keep the name the viewer gave them.
+    if (IsStandardInputName(dosName)) return 0;
     std::string host = DosHostPathOf(dosName);
-    if (host.empty()) return 0;
+    struct stat st;
+    if (host.empty() || stat(host.c_str(), &st) != 0) return 0;
     // Below the start directory (D:'s root) the path is relative to it.
     const DriveRec& d = Drives[3];
     if (d.Mapped && !d.Root.empty() && host.size() > d.Root.size() &&
