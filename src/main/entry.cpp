@@ -6,6 +6,7 @@
 #include <string>
 
 #include "main/main.h"
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/runtime.h"
 #include "platform/standard_input.h"
@@ -20,14 +21,19 @@ static const char HelpText[] =
     "  -V, --version  show the version and exit\n"
     "  --dos          read every file as a DOS text (see below)\n"
     "  --cp437        show every text in code page 437, never as UTF-8\n"
+    "  --80x25        keep the screen 80 x 25, drawn top left, in any terminal\n"
     "  -              read standard input as the first file\n"
     "  --             every argument after it is a file name\n"
     "\n"
     "With no FILE and standard input not a terminal, standard input is read.\n"
-    "A file whose first 4096 bytes hold an LF and no CR LF is a Unix text: every\n"
-    "LF ends a line, and it is written back with LF. Any other file is a DOS text:\n"
-    "lines end in CR LF, a lone LF is a character, ^Z ends the text, and it is\n"
-    "written with CR LF and a final ^Z. --dos reads every file as a DOS text.\n"
+    "A file whose first line ends in LF alone is a Unix text: every LF ends a line,\n"
+    "and it is written back with LF. Any other file is a DOS text: lines end in\n"
+    "CR LF, a lone LF is a character, ^Z ends the text, and it is written with\n"
+    "CR LF and a final ^Z. --dos reads every file as a DOS text.\n"
+    "\n"
+    "The screen is the terminal's size. A Unix text shows tabs, SGR colours (as\n"
+    "ls --color and git --color write them) and man's overstrike bold; a UTF-8\n"
+    "text shows characters. So pelix works as PAGER, MANPAGER and git's pager.\n"
     "\n"
     "  arrows, PgUp/PgDn, Home/End   move;  Ctrl-PgUp/Ctrl-PgDn  start/end of text\n"
     "  ^Q F  find      ^L  find again    ^J L  go to line    ^Q P  previous position\n"
@@ -46,7 +52,7 @@ static const char DashesArg[] = "--";
 static char DashesFile[] = "./--";
 
 int main(int argc, char** argv) {
-    bool dashes = false, dos = false, cp437 = false, standardInput = false;
+    bool dashes = false, dos = false, cp437 = false, fixedScreen = false, standardInput = false;
     // The file names move to the front of argv, after argv[0]: never past the
     // argument being read.
     int files = 0;
@@ -67,6 +73,8 @@ int main(int argc, char** argv) {
                 dos = true;
             } else if (std::strcmp(a, "--cp437") == 0) {
                 cp437 = true;
+            } else if (std::strcmp(a, "--80x25") == 0) {
+                fixedScreen = true;
             } else {
                 std::fprintf(stderr, "pelix: unknown option %s\nTry 'pelix --help'.\n", a);
                 return 2;
@@ -103,6 +111,7 @@ int main(int argc, char** argv) {
     }
     OptionDos = dos;
     OptionCp437 = cp437;
+    if (fixedScreen) ConsoleFixScreenSize();
     if (standardInput) ServeStandardInput(0);
     return PelixMain();
 }
