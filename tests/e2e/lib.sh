@@ -1,5 +1,6 @@
 # tests/e2e/lib.sh: helpers for the end-to-end scripts, which run the real
-# binaries in a tmux pane of 80 x 25 on a private tmux server.
+# binaries in a tmux pane (80 x 25 unless E2E_COLS / E2E_ROWS say otherwise)
+# on a private tmux server.
 #
 #   . "$(dirname "$0")/lib.sh"   # exits 77 (skipped) when tmux is missing
 #   e2e_start "$PELIX_BIN README.md"   # the command runs in the pane (sh -c)
@@ -40,15 +41,16 @@ trap e2e_cleanup EXIT
 # The probe, built next to the viewer.
 E2E_PROBE="${PELIX_BUILD_DIR:-.}/pelix-probe"
 
-# Start a fresh pane (80 x 25, or E2E_ROWS rows) running the shell command $1 (the pane stays after it
-# ends, but tmux may blank it then: a command whose last screen matters should
-# not end). Each start gets a server of its own.
+# Start a fresh pane (80 x 25, or E2E_COLS columns and E2E_ROWS rows) running
+# the shell command $1 (the pane stays after it ends, but tmux may blank it
+# then: a command whose last screen matters should not end). Each start gets
+# a server of its own.
 e2e_start() {
     e2e_tmux kill-server >/dev/null 2>&1
     E2E_RUNS=$((E2E_RUNS + 1))
     E2E_SOCKET="$E2E_SOCKET_BASE-$E2E_RUNS"
     e2e_tmux start-server \; set -g status off \; set -g remain-on-exit on \; \
-        new-session -d -s e2e -x 80 -y "${E2E_ROWS:-25}" \
+        new-session -d -s e2e -x "${E2E_COLS:-80}" -y "${E2E_ROWS:-25}" \
         "cd $(printf %q "$E2E_DIR") && exec env -u SSH_CONNECTION TERM=$E2E_TERM LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c $(printf %q "$1")"
 }
 
