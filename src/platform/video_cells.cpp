@@ -303,6 +303,7 @@ static int EncodeGlyph(uint32_t cp, uint32_t mark, char* out, int room) {
 void BuildRowCells(const uint8_t* cells, const VideoGlyph* glyphs, int cols, bool own, bool utf8,
                    const bool* hidden, TermCell* out, uint16_t* cellOf) {
     if (!utf8 || !own) {
+        bool wideBefore = false;  // the cell before sent a character of two cells
         for (int col = 0; col < cols; col++) {
             uint8_t ch = cells[col * 2], attr = cells[col * 2 + 1];
             TermCell& t = out[col];
@@ -312,16 +313,21 @@ void BuildRowCells(const uint8_t* cells, const VideoGlyph* glyphs, int cols, boo
             const VideoGlyph* g = glyphs ? &glyphs[col] : nullptr;
             bool blank = hidden && hidden[attr];
             if (g && (g->Flags & GlyphUnderline) && !blank) t.Underline = 1;
-            if (g && (g->Flags & GlyphRightHalf) && col > 0 && out[col - 1].Len > 0 &&
-                (glyphs[col - 1].Flags & GlyphWide) && utf8) {
+            if (wideBefore) {
+                wideBefore = false;
                 t.Len = 0;  // drawn by the wide character on its left
                 continue;
             }
             if (g && g->Code && !blank) {
+                // Two cells only for a character the terminal makes two cells
+                // wide, with its right half beside it: anything else would
+                // leave a cell undrawn or shift the rest of the row.
                 bool wide = (g->Flags & GlyphWide) && col + 1 < cols &&
-                            (glyphs[col + 1].Flags & GlyphRightHalf);
+                            (glyphs[col + 1].Flags & GlyphRightHalf) &&
+                            CodePointWidth(g->Code) == 2;
                 if (utf8 && (wide || CodePointWidth(g->Code) == 1)) {
                     t.Len = uint8_t(EncodeGlyph(g->Code, g->Mark, t.Glyph, int(sizeof t.Glyph)));
+                    wideBefore = wide;
                 } else {
                     // A terminal that cannot take it gets a stand-in of one cell.
                     t.Glyph[0] = utf8 ? ' ' : '?';

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
+#include "platform/video_internal.h"
 
 namespace {
 
@@ -130,6 +133,61 @@ TEST(Headless, ScreenReadersShowTheSegmentOfTheMode) {
     }
 }
 
+// A screen of the terminal's size: the readers reach all of it, and the
+// presented rows show its glyph plane, underlines and a prompt's own row.
+TEST(Headless, ScreenReadersFollowTheScreenSizeAndItsGlyphs) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    HeadlessReset();
+    HeadlessSetScreenSize(200, 60);
+    ASSERT_EQ(VideoCols, 200);
+    ASSERT_EQ(VideoRows, 60);
+    uint8_t* m = VideoMemory(0xB800);
+    VideoGlyph* g = VideoGlyphs(0xB800);
+    auto at = [](int row, int col) { return (row - 1) * 200 + (col - 1); };  // 1-based
+    m[at(60, 200) * 2] = 'E';
+    m[at(60, 200) * 2 + 1] = 0x4F;
+    g[at(60, 150)] = VideoGlyph{0x4E2D, 0, GlyphWide};
+    g[at(60, 151)] = VideoGlyph{0, 0, GlyphRightHalf};
+    g[at(60, 152)] = VideoGlyph{0xE9, 0x301, GlyphUnderline};
+    EXPECT_EQ(HeadlessChar(60, 200), 'E');
+    EXPECT_EQ(HeadlessAttr(60, 200), 0x4F);
+    EXPECT_EQ(HeadlessChar(61, 1), 0);
+    EXPECT_EQ(HeadlessChar(1, 201), 0);
+    EXPECT_EQ(HeadlessRowText(60).size(), 200u);
+    std::string dump = HeadlessScreenDump();
+    EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 60);
+    std::vector<HeadlessCell> row = HeadlessPresentedRow(60);
+    ASSERT_EQ(row.size(), 200u);
+    EXPECT_EQ(row[149].Glyph, "\xe4\xb8\xad");
+    EXPECT_EQ(row[150].Glyph, "");
+    EXPECT_EQ(row[151].Glyph, "\xc3\xa9\xcc\x81");
+    EXPECT_TRUE(row[151].Underline);
+    EXPECT_FALSE(row[149].Underline);
+    EXPECT_EQ(row[199].Glyph, "E");
+    EXPECT_EQ(row[199].Attr, 0x4F);
+    BiosSetCursorPosition(59, 170);
+    EXPECT_EQ(HeadlessPresentedCursorCol(), 171);
+
+    // A prompt's own row is compacted; the cursor is on the cell of its byte.
+    const std::string prompt = " Find: na\xc3\xafve";
+    for (size_t i = 0; i < prompt.size(); i++) m[at(2, int(i) + 1) * 2] = uint8_t(prompt[i]);
+    VideoSetUtf8OwnRow(1);
+    EXPECT_EQ(HeadlessPresentedText(2).substr(0, 13), " Find: na\xc3\xafve");
+    EXPECT_EQ(HeadlessPresentedRow(2).size(), 200u);
+    BiosSetCursorPosition(1, uint16_t(prompt.size()));
+    EXPECT_EQ(HeadlessPresentedCursorCol(), 13) << "just after the word";
+
+    // Clearing the screen blanks every cell and glyph and the prompt's mark.
+    ConsoleClearScreen();
+    EXPECT_EQ(HeadlessPresentedRow(60)[149].Glyph, " ");
+    EXPECT_EQ(HeadlessPresentedRow(60)[151].Glyph, " ");
+    EXPECT_FALSE(HeadlessPresentedRow(60)[151].Underline);
+    EXPECT_FALSE(VideoUtf8OwnRows()[1]);
+    HeadlessReset();
+    EXPECT_EQ(VideoCols, 80) << "a reset is back to 80 x 25";
+    EXPECT_EQ(VideoRows, 25);
+}
+
 TEST(Headless, ConsoleInitChecksTheModeAndClearScreenUsesTheAttributeFound) {
     struct Case {
         uint8_t mode, after;
@@ -157,7 +215,7 @@ TEST(Headless, ConsoleInitChecksTheModeAndClearScreenUsesTheAttributeFound) {
             ASSERT_EQ(HeadlessChar(r, c), ' ') << r << "," << c;
             ASSERT_EQ(HeadlessAttr(r, c), 0x1E) << r << "," << c;
         }
-    uint8_t row, col;
+    uint16_t row, col;
     BiosGetCursorPosition(&row, &col);
     EXPECT_EQ(row, 0);
     EXPECT_EQ(col, 0);
