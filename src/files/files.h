@@ -100,10 +100,18 @@ bool IsHelpText(const NameStr& name);  // the name of the help's windows, which 
 String FormatKeySequence(const uint8_t* keys, int n);
 
 // ---- UTF-8 texts (utf8_text.cpp) ---------------------------------------------------------
-// Whether the first block p[0..n) of a file makes it a UTF-8 text: valid UTF-8
-// with at least one multi-byte sequence (cut: the block ends inside the file,
-// so a sequence may be cut there). Always false with --cp437.
-bool IsUtf8Text(const uint8_t* p, int n, bool cut);
+// A text is a UTF-8 text when its first byte from 0x80 up begins a valid multi-byte sequence;
+// decided once, by that byte and the few after it, wherever in the text it lies.
+struct Utf8Watch {
+    bool Known;      // the style is decided
+    bool Utf8;       // decided, and a UTF-8 text
+    int SeqLen;      // 0, or the bytes in Seq: a first byte from 0x80 up and those after it, too
+    uint8_t Seq[4];  // few so far to decide
+};
+void StartUtf8Watch(Utf8Watch& w);  // nothing seen yet; decided (not UTF-8) with --cp437
+// The text's next n bytes. While SeqLen is 0, bytes below 0x80 may be left out. A text that ends
+// with SeqLen > 0 is no UTF-8 text (its Utf8 stays false).
+void WatchUtf8(Utf8Watch& w, const uint8_t* p, int n);
 
 // ---- writing and closing (writer.cpp) -------------------------------------------------------
 // Asks for a name (and, for an existing file, whether to overwrite it) and writes the text; on

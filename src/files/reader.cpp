@@ -3,14 +3,22 @@
 //
 // The file is read in blocks of IoBufferSize bytes into IoBuffer[1..4096]. In a
 // DOS text lines end at CR LF and the first ^Z ends the text; in a Unix text
-// (the first block holds an LF and no CR LF, unless the run has OptionDos)
-// every LF ends a line and ^Z is a character. A line longer than
-// MaxLoadedLine is stored as several lines. A line still unfinished when fewer
-// than 1000 positions of the block remain moves to the front of the buffer and
-// the next block is appended behind it, so a line or a CR LF that crosses a
-// block boundary is found whole. Each line is copied once, straight from the
-// buffer into its exactly sized line buffer.
+// every LF ends a line and ^Z is a character. The file's first LF decides: with
+// no CR right before it the text is a Unix one (never with OptionDos); a CR LF
+// there, or no LF at all, makes a DOS text. A line longer than MaxLoadedLine is
+// stored as several lines. A line still unfinished when fewer than 1000
+// positions of the block remain moves to the front of the buffer and the next
+// block is appended behind it, so a line or a CR LF that crosses a block
+// boundary is found whole. Each line is copied once, straight from the buffer
+// into its exactly sized line buffer.
+//
+// Until its first LF a file's bytes are stored alike in both styles (pieces of
+// MaxLoadedLine, no line end), so a first line longer than a block is stored
+// as it comes and the style is decided where its LF turns up. Only a ^Z before
+// that LF needs the style at once: the bytes after it are then read ahead and
+// held (outside line memory) until the LF or the end of the input is found.
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -202,20 +210,6 @@ bool ShareOpenText(const NameStr& name) {
     return true;
 }
 
-// Position of the first CR LF whose CR lies in i..last and whose LF lies at
-// or before n; 0 if none.
-static int FindLineEnd(int i, int last, int n) {
-    if (last > n - 1) last = n - 1;
-    while (i <= last) {
-        const void* p = std::memchr(&IoBuffer[i], CR, size_t(last - i + 1));
-        if (!p) return 0;
-        int j = int(static_cast<const uint8_t*>(p) - IoBuffer);
-        if (IoBuffer[j + 1] == LF) return j;
-        i = j + 1;
-    }
-    return 0;
-}
-
 // True when a read of f that gave nothing may give more later: standard input
 // whose writer has not finished.
 static bool MoreToCome(FileRec& f) {
@@ -223,15 +217,21 @@ static bool MoreToCome(FileRec& f) {
     return DosInputStatus(uint16_t(f.Handle), &status) == DosOk && status != 0;
 }
 
-// Fill IoBuffer from position from + 1 up to the end of the block; the block is
-// short only at the end of the file, or when the abort key stopped a wait for
-// more input (CommandAborted). True on failure (the error was shown).
-static bool FillBlock(FileRec& f, int from, int& got) {
+// Up to want bytes of f into dst, fewer only at the end of the input or when
+// the abort key stopped a wait for more (CommandAborted). True on failure: the
+// error shown, or with quiet only taken from the status.
+static bool ReadUpTo(FileRec& f, uint8_t* dst, int want, int& got, bool quiet) {
     got = 0;
-    while (from + got < IoBufferSize) {
+    while (got < want) {
         uint16_t n = 0;
-        if (ReadBlockChecked(f, &IoBuffer[from + got + 1], uint16_t(IoBufferSize - from - got), n))
-            return true;
+        bool failed;
+        if (quiet) {
+            BlockRead(f, dst + got, uint16_t(want - got), &n);
+            failed = IoStatus() != 0;
+        } else {
+            failed = ReadBlockChecked(f, dst + got, uint16_t(want - got), n);
+        }
+        if (failed) return true;
         if (n == 0) {
             // The read itself waited a little for input; the keyboard gets a
             // look between the waits.
@@ -245,11 +245,78 @@ static bool FillBlock(FileRec& f, int from, int& got) {
     return false;
 }
 
-// The style of a text whose first block is IoBuffer[1..n]: Unix when it holds
-// an LF and no CR LF pair.
-static bool IsUnixBlock(int n) {
-    if (OptionDos || n <= 0 || !std::memchr(&IoBuffer[1], LF, size_t(n))) return false;
-    return FindLineEnd(1, n - 1, n) == 0;
+// The bytes read ahead past a ^Z while the first LF was looked for
+// (LookPastCtrlZ), to be given to the blocks before the file's next bytes.
+// Host memory, not line memory: the room and the free-memory figure stay as
+// if they had been read block by block. Nil while none are held; every read
+// of a file starts and ends with none.
+static uint8_t* Held;
+static size_t HeldBytes;     // bytes in Held
+static size_t HeldTaken;     // of them given to blocks already
+static size_t HeldCapacity;  // bytes Held has room for
+
+static void DropHeld() {
+    std::free(Held);
+    Held = nullptr;
+    HeldBytes = HeldTaken = HeldCapacity = 0;
+}
+
+// Room in Held for IoBufferSize more bytes; false when the host has none.
+static bool GrowHeld() {
+    if (HeldBytes + IoBufferSize <= HeldCapacity) return true;
+    size_t capacity = HeldCapacity ? 2 * HeldCapacity : size_t(16) * IoBufferSize;
+    void* p = std::realloc(Held, capacity);
+    if (!p) return false;
+    Held = static_cast<uint8_t*>(p);
+    HeldCapacity = capacity;
+    return true;
+}
+
+// Fill IoBuffer from position from + 1 up to the end of the block, from the
+// held bytes first; the block is short only at the end of the file, or when
+// the abort key stopped a wait for more input (CommandAborted). True on
+// failure (the error was shown).
+static bool FillBlock(FileRec& f, int from, int& got) {
+    got = 0;
+    if (Held) {
+        size_t k = HeldBytes - HeldTaken;
+        if (k > size_t(IoBufferSize - from)) k = size_t(IoBufferSize - from);
+        std::memcpy(&IoBuffer[from + 1], Held + HeldTaken, k);
+        HeldTaken += k;
+        got = int(k);
+        if (HeldTaken == HeldBytes) DropHeld();
+        if (from + got == IoBufferSize) return false;
+    }
+    int more = 0;
+    bool failed = ReadUpTo(f, &IoBuffer[from + got + 1], IoBufferSize - from - got, more, false);
+    got += more;
+    return failed;
+}
+
+// The block IoBuffer[1..n], full, holds a ^Z and no LF, and nothing before it
+// held an LF: the text is a Unix one (the ^Z a character) if the first LF after
+// it has no CR right before it, else a DOS one, which ends at the ^Z. The input
+// is read on, into Held, up to the block holding that LF. True: a Unix text,
+// whose held bytes follow the block. False: a DOS text; none are held. The end
+// of the input, the abort key or a failed read (taken quietly: it lies past
+// the DOS text's end) end the look with no LF found.
+static bool LookPastCtrlZ(FileRec& f, int n) {
+    for (;;) {
+        PollKeyboard();
+        int got = 0;
+        if (CommandAborted || !GrowHeld()) break;
+        if (ReadUpTo(f, Held + HeldBytes, IoBufferSize, got, true) || CommandAborted) break;
+        const void* lf = std::memchr(Held + HeldBytes, LF, size_t(got));
+        HeldBytes += size_t(got);
+        if (lf) {
+            size_t j = size_t(static_cast<const uint8_t*>(lf) - Held);
+            if ((j > 0 ? Held[j - 1] : IoBuffer[n]) == CR) break;
+            return true;
+        }
+        if (got < IoBufferSize) break;
+    }
+    DropHeld();
+    return false;
 }
 
 // The line ends of the block in IoBuffer[1..n], a bit per position (bit p % 64
@@ -262,9 +329,16 @@ static bool IsUnixBlock(int n) {
 static uint64_t EndBits[IoBufferSize / 64 + 3];
 static int EndWords;  // words of EndBits that belong to the block
 
-static void MarkLineEnds(int n, bool unixText) {
+// The same pass tells, almost for free, whether a byte from 0x80 up may lie
+// in the block: false when none of 1..n does (true may come from position 0
+// or those past n, which it reads too).
+static bool MarkLineEnds(int n, bool unixText) {
     int limit = unixText ? n : n - 1;  // the last position that may hold an end
     EndWords = limit / 64 + 1;
+    uint8_t high = IoBuffer[n];
+#if defined(__SSE2__)
+    __m128i highs = _mm_setzero_si128();
+#endif
     for (int w = 0; w < EndWords; w++) {
         int p = w * 64;
         uint64_t m = 0;
@@ -275,6 +349,7 @@ static void MarkLineEnds(int n, bool unixText) {
             for (int k = 0; k < 4; k++) {
                 const uint8_t* q = &IoBuffer[p + 16 * k];
                 __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+                highs = _mm_or_si128(highs, here);
                 __m128i hit;
                 if (unixText) {
                     hit = _mm_cmpeq_epi8(here, lf);
@@ -290,6 +365,7 @@ static void MarkLineEnds(int n, bool unixText) {
 #endif
         for (int k = 0; k < 64 && p + k <= limit; k++) {
             int q = p + k;
+            high |= IoBuffer[q];
             bool end = unixText ? IoBuffer[q] == LF : IoBuffer[q] == CR && IoBuffer[q + 1] == LF;
             if (end) m |= uint64_t(1) << k;
         }
@@ -301,6 +377,10 @@ static void MarkLineEnds(int n, bool unixText) {
     int last = limit % 64;
     if (last < 63) EndBits[EndWords - 1] &= (uint64_t(1) << (last + 1)) - 1;
     EndBits[EndWords] = EndBits[EndWords + 1] = 0;
+#if defined(__SSE2__)
+    if (_mm_movemask_epi8(highs)) return true;
+#endif
+    return high >= 0x80;
 }
 
 // Position of the first line end in i..last; 0 if none. The 128 positions
@@ -434,13 +514,80 @@ static bool StorePendingLines(int count, uint32_t bytes) {
     return true;
 }
 
+// What the reader has found out about the styles of the text it is reading,
+// kept apart from the loop's own variables: they change a few times a file,
+// the loop runs for every line. For the same reason the two steps that use
+// them are never inlined into the loop (inlined, they cost it registers, and
+// a typical file 1 % more instructions).
+static struct {
+    bool LineEndsKnown;  // an LF was read, or the input ended without one, or OptionDos
+    bool UnixText;       // the line-end style; DOS until an LF decides otherwise
+    Utf8Watch Utf8;      // the UTF-8 style, decided by the first byte from 0x80 up
+    bool Told;           // the text was given its styles (with the first block)
+    bool ToldUnix;       // the styles it was given last
+    bool ToldUtf8;
+} Styles;
+
+static void StartStyles() {
+    Styles.LineEndsKnown = OptionDos;
+    Styles.UnixText = false;
+    StartUtf8Watch(Styles.Utf8);
+    Styles.Told = false;
+}
+
+// The block IoBuffer[1..n] has just been read, got bytes of it after those
+// kept from the block before. Until the style is known, an LF among them
+// decides it, and so does the end of the input without one; a ^Z before any
+// LF makes the reader look on for it. In a DOS text the first ^Z ends the
+// text: the block's end, returned, moves before it and the input counts as
+// exhausted.
+[[gnu::noinline]] static int TakeLineEnds(FileRec& f, int kept, int got, int n, bool& exhausted) {
+    if (!Styles.LineEndsKnown) {
+        // The carried bytes hold no LF: they are the first line's.
+        const void* lf = std::memchr(&IoBuffer[kept + 1], LF, size_t(got));
+        if (lf) {
+            int j = int(static_cast<const uint8_t*>(lf) - IoBuffer);
+            Styles.UnixText = !(j > 1 && IoBuffer[j - 1] == CR);
+            Styles.LineEndsKnown = true;
+        } else if (n < IoBufferSize || exhausted) {
+            Styles.LineEndsKnown = true;  // no line end at all: a DOS text
+        } else if (std::memchr(&IoBuffer[kept + 1], CtrlZ, size_t(got))) {
+            Styles.UnixText = LookPastCtrlZ(f, n);
+            Styles.LineEndsKnown = true;
+        }
+        // Else the block is stored as a DOS one: without an LF it has no line
+        // end in either style.
+    }
+    if (got > 0 && !Styles.UnixText) {
+        const void* z = std::memchr(&IoBuffer[kept + 1], CtrlZ, size_t(got));
+        if (z) {
+            n = int(static_cast<const uint8_t*>(z) - IoBuffer) - 1;
+            exhausted = true;
+        }
+    }
+    return n;
+}
+
+// The text's bytes IoBuffer[fresh..n], not seen before, go to the UTF-8
+// watch unless high says that none of them is from 0x80 up; the text is told
+// its styles with the first block and whenever one of them was decided.
+[[gnu::noinline]] static void TellStyles(bool high, int fresh, int n) {
+    Utf8Watch& u = Styles.Utf8;
+    if (!u.Known && (high || u.SeqLen > 0) && n >= fresh)
+        WatchUtf8(u, &IoBuffer[fresh], n - fresh + 1);
+    if (Styles.Told && Styles.ToldUnix == Styles.UnixText && Styles.ToldUtf8 == u.Utf8) return;
+    Styles.Told = true;
+    Styles.ToldUnix = Styles.UnixText;
+    Styles.ToldUtf8 = u.Utf8;
+    SetTextStyle(Styles.UnixText, u.Utf8);
+}
+
 // The loop of the reader: stops at the end of the text, the abort key, a read
 // error or when line memory runs short.
 static void ReadLines(FileRec& f) {
     int kept = 0;
     bool exhausted = false;
-    bool first = true;
-    bool unixText = false;
+    StartStyles();
     for (;;) {
         PollKeyboard();
         // The bytes in hand when the input ended are all stored, even after
@@ -454,24 +601,14 @@ static void ReadLines(FileRec& f) {
             // Input cut short by the abort key is kept: its lines are stored
             // before the loop stops.
             if (CommandAborted) exhausted = true;
-            if (first) unixText = IsUnixBlock(got);
-            if (got > 0 && !unixText) {
-                const void* z = std::memchr(&IoBuffer[kept + 1], CtrlZ, size_t(got));
-                if (z) {
-                    n = int(static_cast<const uint8_t*>(z) - IoBuffer) - 1;
-                    exhausted = true;
-                }
-            }
+            n = TakeLineEnds(f, kept, got, n, exhausted);
         }
-        if (first) {
-            // The first block (up to a ^Z that ends it) decides both styles.
-            first = false;
-            SetTextStyle(unixText, n > 0 && IsUtf8Text(&IoBuffer[1], n, n == IoBufferSize));
-        }
-        if (n <= 0) return;
+        const bool unixText = Styles.UnixText;
+        const int fresh = kept + 1;  // the first position not seen in an earlier block
         kept = 0;
+        TellStyles(n > 0 && MarkLineEnds(n, unixText), fresh, n);
+        if (n <= 0) return;
         BlockRoom = RoomForBlock();
-        MarkLineEnds(n, unixText);
         bool bulk = BlockRoom >= 0;
         int pending = 0;
         uint32_t pendingBytes = 0;
@@ -542,7 +679,9 @@ static void InsertFileLines(FileRec& f) {
     ExactLineSize = true;
     w->LineNo = 1;
     ReadingText = TextOf(w);
+    DropHeld();  // left by a read that was ended inside one of its waits (a headless run)
     ReadLines(f);
+    DropHeld();
     ReadingText = nullptr;
     BlockRoom = -1;
     CloseQuietly(f);

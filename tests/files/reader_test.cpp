@@ -2,11 +2,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <thread>
+
 #include "display/display.h"
 #include "files_fixture.h"
 #include "input/input.h"
 #include "main/main.h"
 #include "platform/dos_read_ahead.h"
+#include "platform/standard_input.h"
 
 namespace {
 
@@ -69,7 +73,10 @@ std::vector<ReadCase> ReadCases() {
          "\x1a"
          "abc\r\n",
          {"", ""}},
-        {"lone CR and LF kept", "a\rb\nc\r\n\n\r\r\nabc\r", {"a\rb\nc", "\n\r", "abc\r", ""}},
+        // The first line ends in CR LF, so that the text is a DOS one.
+        {"lone CR and LF kept",
+         "x\r\na\rb\nc\r\n\n\r\r\nabc\r",
+         {"x", "a\rb\nc", "\n\r", "abc\r", ""}},
         {"tab, NUL and 0xFF kept",
          std::string("a\tb\0\xff", 5) + "\r\n",
          {std::string("a\tb\0\xff", 5), ""}},
@@ -114,8 +121,8 @@ TEST(Reader, FileBytesBecomeLinesThroughTheReadAhead) {
         }
 }
 
-// The style is decided by the first block (4096 bytes): an LF there and no
-// CR LF pair makes a Unix text, read with LF line ends and ^Z as a character.
+// The style is decided by the file's first LF: with no CR right before it the
+// text is a Unix one, read with LF line ends and ^Z as a character.
 struct StyleCase {
     const char* what;
     std::string bytes;
@@ -165,7 +172,7 @@ std::vector<StyleCase> StyleCases() {
     };
 }
 
-TEST(Reader, LineEndStyleIsTakenFromTheFirstBlock) {
+TEST(Reader, LineEndStyleIsTakenFromTheFirstLineEnd) {
     for (const StyleCase& c : StyleCases()) {
         StartViewer();
         OptionDos = c.dosOption;
@@ -177,6 +184,222 @@ TEST(Reader, LineEndStyleIsTakenFromTheFirstBlock) {
         EXPECT_FALSE(CommandFailed) << c.what;
         EXPECT_EQ(DosOpenHandles(), 0) << c.what;
     }
+}
+
+// ---- a first line longer than a block -----------------------------------------
+
+// n bytes in which no two stretches of 6 are alike, so that a piece cut in
+// the wrong place shows: "00000,00001,...".
+std::string Counted(int n) {
+    std::string s;
+    for (int i = 0; int(s.size()) < n; i++) {
+        char b[16];
+        std::snprintf(b, sizeof b, "%05d,", i);
+        s += b;
+    }
+    s.resize(size_t(n));
+    return s;
+}
+
+// A line of a file as the reader stores it: pieces of 998.
+std::vector<std::string> Pieces(const std::string& line) {
+    std::vector<std::string> v;
+    for (size_t i = 0; i < line.size(); i += 998) v.push_back(line.substr(i, 998));
+    return v;
+}
+
+struct FirstLineCase {
+    std::string what;
+    std::string bytes;
+    bool unixText;
+    std::vector<std::string> lines;  // the text afterwards, its final empty line included
+    bool dosOption = false;          // the run has --dos
+};
+
+// The first LF decides however far it lies, and a ^Z before it ends the text
+// only when that makes a DOS text.
+std::vector<FirstLineCase> FirstLineCases() {
+    std::vector<FirstLineCase> v;
+    for (int len : {4095, 4096, 4097, 10000}) {
+        const std::string line = Counted(len);
+        const std::string n = std::to_string(len);
+        v.push_back({"first line of " + n + " bytes, LF", line + "\nnext\r\nlast\n", true,
+                     Cat(Pieces(line), {"next\r", "last", ""})});
+        v.push_back({"first line of " + n + " bytes, CR LF", line + "\r\nnext\nlast\r\n", false,
+                     Cat(Pieces(line), {"next\nlast", ""})});
+    }
+    const std::string c5000 = Counted(5000);
+    v.insert(
+        v.end(),
+        {
+            {"no line end, longer than a block", Counted(10000), false,
+             Cat(Pieces(Counted(10000)), {""})},
+            {"no line end, two whole blocks", Counted(8192), false,
+             Cat(Pieces(Counted(8192)), {""})},
+            {"LF as the first byte", "\nab\r\n", true, {"", "ab\r", ""}},
+            {"a lone LF before the first CR LF",
+             "a\rb\nc\r\n\n\r\r\nabc\r",
+             true,
+             {"a\rb", "c\r", "", "\r\r", "abc\r", ""}},
+            {"^Z in a long first line, LF after it", "ab\x1a" + c5000 + "\nz\x1a\n", true,
+             Cat(Pieces("ab\x1a" + c5000), {"z\x1a", ""})},
+            {"^Z in a long first line, CR LF after it",
+             "ab\x1a" + c5000 + "\r\nz\n",
+             false,
+             {"ab", ""}},
+            {"^Z in a first line that never ends", "ab\x1a" + Counted(10000), false, {"ab", ""}},
+            {"^Z in the second block, LF in the third", c5000 + "\x1a" + c5000 + "\nz\n", true,
+             Cat(Pieces(c5000 + "\x1a" + c5000), {"z", ""})},
+            {"^Z in the second block, CR LF in the third", c5000 + "\x1a" + c5000 + "\r\nz\n",
+             false, Cat(Pieces(c5000), {""})},
+            {"^Z and LF in the second block", c5000 + "\x1a" + "cd\nz\n", true,
+             Cat(Pieces(c5000 + "\x1a" + "cd"), {"z", ""})},
+            // The byte before the LF is the last of the block that held the ^Z.
+            {"^Z at the block's end, LF right after", Counted(4095) + "\x1a\nz\n", true,
+             Cat(Pieces(Counted(4095) + "\x1a"), {"z", ""})},
+            {"^Z, then CR at the block's end, LF right after", Counted(4094) + "\x1a\r\nz\n", false,
+             Cat(Pieces(Counted(4094)), {""})},
+            {"^Z, the LF 70000 bytes on", "ab\x1a" + Counted(70000) + "\nz\n", true,
+             Cat(Pieces("ab\x1a" + Counted(70000)), {"z", ""})},
+            {"--dos on a long first line", Counted(10000) + "\nz\n", false,
+             Cat(Pieces(Counted(10000) + "\nz\n"), {""}), true},
+        });
+    return v;
+}
+
+// Without the read-ahead (0) and through it, in pieces that end on, before
+// and after the reader's blocks.
+TEST(Reader, FirstLineEndDecidesHoweverFarItLies) {
+    for (uint32_t piece : {0u, 1000u, 4097u, 65536u})
+        for (const FirstLineCase& c : FirstLineCases()) {
+            StartViewer();
+            if (piece) DosReadAheadSetup(piece, 0);
+            OptionDos = c.dosOption;
+            PutFile("t.txt", c.bytes);
+            EXPECT_EQ(HeadlessRun([] { ReadFileIntoText(Name("D:\\T.TXT")); }),
+                      HeadlessEnd::Returned)
+                << c.what;
+            const std::string where = c.what + ", pieces of " + std::to_string(piece);
+            EXPECT_EQ(TextLines(CurrentWindow), c.lines) << where;
+            EXPECT_EQ(CurrentWindow->UnixText, c.unixText) << where;
+            EXPECT_FALSE(CommandFailed) << where;
+            EXPECT_EQ(DosOpenHandles(), 0) << where;
+        }
+}
+
+// A read that fails while the first line runs on: past a ^Z the text, found
+// without an LF, is a DOS one that ends before the failed bytes, as if they
+// had never been asked for; without a ^Z the failure is the reader's usual
+// one, keeping the lines of the blocks before it.
+TEST(Reader, ReadFailingWhileTheFirstLineRunsOn) {
+    struct {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> lines;
+        bool failed;
+    } cases[] = {
+        {"past a ^Z", "ab\x1a" + Counted(10000) + "\nz\n", {"ab", ""}, false},
+        // The first block's four pieces; the rest of it was carried and is dropped.
+        {"no ^Z", Counted(10000) + "\nz\n", Cat(Pieces(Counted(998 * 4)), {""}), true},
+    };
+    for (const auto& c : cases) {
+        StartViewer();
+        PutFile("t.txt", c.bytes);
+        DosFailNext(DosCall::Read, 2, DosReadFault);
+        if (c.failed) EscAtNextWaits();
+        EXPECT_EQ(HeadlessRun([] { ReadFileIntoText(Name("D:\\T.TXT")); }), HeadlessEnd::Returned)
+            << c.what;
+        EXPECT_EQ(TextLines(CurrentWindow), c.lines) << c.what;
+        EXPECT_FALSE(CurrentWindow->UnixText) << c.what;
+        EXPECT_EQ(CommandFailed, c.failed) << c.what;
+        if (c.failed) {
+            EXPECT_EQ(MessageLine(), ErrorLine(100)) << c.what;
+        }
+        EXPECT_EQ(DosOpenHandles(), 0) << c.what;
+        DosClearFaults();
+    }
+}
+
+// A pipe whose read end the viewer's standard input reads; a thread writes
+// into it, a piece at a time, so that the reader meets the bytes as they come.
+// Bytes that stay unread must fit the pipe when the writer does not close.
+struct WrittenPipe {
+    int Fd[2] = {-1, -1};
+    std::thread Writer;
+    bool Closes;  // the writer closes its end once all is written
+    explicit WrittenPipe(const std::string& bytes, bool close = true) : Closes(close) {
+        EXPECT_EQ(pipe(Fd), 0);
+        ServeStandardInput(Fd[0]);
+        Writer = std::thread([this, bytes, close] {
+            for (size_t i = 0; i < bytes.size(); i += 1500) {
+                size_t k = std::min(bytes.size() - i, size_t(1500));
+                if (write(Fd[1], bytes.data() + i, k) != ssize_t(k)) break;
+            }
+            if (close) CloseWriter();
+        });
+    }
+    void CloseWriter() {
+        if (Fd[1] >= 0) close(Fd[1]);
+        Fd[1] = -1;
+    }
+    // What the reader left is drained, so that the writer is never stuck.
+    ~WrittenPipe() {
+        char rest[4096];
+        if (Closes)
+            while (read(Fd[0], rest, sizeof rest) > 0) {
+            }
+        Writer.join();
+        CloseWriter();
+        close(Fd[0]);
+    }
+};
+
+TEST(Reader, StandardInputTakesItsStylesByTheSameRules) {
+    for (const FirstLineCase& c : FirstLineCases()) {
+        StartViewer();
+        OptionDos = c.dosOption;
+        WrittenPipe p(c.bytes);
+        bool opened = false;
+        EXPECT_EQ(HeadlessRun([&] { opened = OpenStandardInput(); }), HeadlessEnd::Returned)
+            << c.what << "\n"
+            << HeadlessScreenDump();
+        EXPECT_TRUE(opened) << c.what;
+        EXPECT_EQ(TextLines(CurrentWindow), c.lines) << c.what;
+        EXPECT_EQ(CurrentWindow->UnixText, c.unixText) << c.what;
+    }
+    struct {
+        const char* what;
+        std::string bytes;
+        bool utf8;
+    } utf8Cases[] = {
+        {"ASCII for 5000 bytes, then UTF-8", Rep(5000, 'a') + "\ncaf\xc3\xa9\n", true},
+        {"ASCII for 5000 bytes, then CP437", Rep(5000, 'a') + "\nd\x82j\xc3\xa0 vu\n", false},
+    };
+    for (const auto& c : utf8Cases) {
+        StartViewer();
+        WrittenPipe p(c.bytes);
+        HeadlessRun([] { OpenStandardInput(); });
+        EXPECT_EQ(CurrentWindow->Utf8Text, c.utf8) << c.what;
+        EXPECT_TRUE(CurrentWindow->UnixText) << c.what;
+    }
+}
+
+// Past a ^Z the reader waits for the first LF of a pipe that goes on; the
+// abort key ends the wait, and without an LF the text is a DOS one, ending at
+// its ^Z.
+TEST(Reader, AbortKeyEndsTheLookForTheFirstLineEnd) {
+    StartViewer();
+    WrittenPipe p("ab\x1a" + Counted(5000), false);
+    HeadlessTypeAfterPolls(3, Ctrl('U'));
+    EscAtNextWaits();
+    bool opened = false;
+    EXPECT_EQ(HeadlessRun([&] { opened = OpenStandardInput(); }), HeadlessEnd::Returned)
+        << HeadlessScreenDump();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(TextLines(CurrentWindow), (std::vector<std::string>{"ab", ""}));
+    EXPECT_FALSE(CurrentWindow->UnixText);
+    EXPECT_FALSE(CommandAborted);
+    EXPECT_EQ(HeapReserve, 4000);
 }
 
 // The style belongs to the text: a second window on the same file shares it;
