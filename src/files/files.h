@@ -44,8 +44,14 @@ inline void ResetForReading(FileRec& f) {
 // ---- names and directories (names.cpp) -----------------------------------------------
 // Asks with last offered (CommandAborted cleared first); the answer taken by TakeFileName (a file
 // wanted when addExt) and kept in last. Empty, last unchanged, after Esc or an empty answer, and
-// after the error of a name TakeFileName refuses.
+// after the error of a name TakeFileName refuses (error 206 for a typed answer that fills the
+// field: what was typed past it is lost). A name handed over for the prompt is its answer.
 NameStr AskFileName(const String& prompt, const ExtStr& ext, bool addExt, NameStr& last);
+// The program's own names (the command line's) reach a name prompt as its answer, never as keys:
+// the prompt that opens while QueuedKeys is keysLeft takes name (which stays valid till then)
+// whole, once its Enter is read. Names handed for earlier prompts are dropped then.
+void HandNameToPrompt(const char* name, int keysLeft);
+void DropHandedNames();  // none handed (start-up)
 // A typed name into name. A host path (starting with / or ~, or holding a /) becomes the DOS name
 // of that very file (errors 200 to 204 when it has none); any other name is normalised, with ext
 // added when forFile (error 3 when the result passes 64 characters). With forFile a name that

@@ -129,29 +129,73 @@ bool TakeFileName(const String& typed, const ExtStr& ext, bool forFile, NameStr&
     return true;
 }
 
+// Names handed over for prompts, in the order their prompts open: the name
+// and the count of queued keys left when its prompt opens.
+struct HandedName {
+    const char* Name;
+    int KeysLeft;
+};
+constexpr int MaxHandedNames = 8;
+static HandedName HandedNames[MaxHandedNames];
+static int HandedCount;
+
+void HandNameToPrompt(const char* name, int keysLeft) {
+    if (HandedCount < MaxHandedNames) HandedNames[HandedCount++] = HandedName{name, keysLeft};
+}
+
+void DropHandedNames() {
+    HandedCount = 0;
+}
+
+// The name handed for the prompt opening now (nullptr: none); it and those
+// before it are taken off.
+static const char* TakeHandedName() {
+    if (QueuedKeys == 0) {
+        HandedCount = 0;
+        return nullptr;
+    }
+    for (int i = 0; i < HandedCount; i++) {
+        if (HandedNames[i].KeysLeft != QueuedKeys) continue;
+        const char* name = HandedNames[i].Name;
+        int rest = HandedCount - i - 1;
+        for (int j = 0; j < rest; j++) HandedNames[j] = HandedNames[i + 1 + j];
+        HandedCount = rest;
+        return name;
+    }
+    return nullptr;
+}
+
 // Empty when the prompt was escaped or left empty, or (after an error) when
 // the name has no DOS name, does not fit, or names a directory where a file is
-// wanted; last is then unchanged.
+// wanted; last is then unchanged. A typed answer that fills the field may have
+// lost its end there: refused, since cut it would name some other file.
 NameStr AskFileName(const String& prompt, const ExtStr& ext, bool addExt, NameStr& last) {
     NameStr result;
     result.Clear();
     CommandAborted = false;
     String answer;
     answer.Clear();
-    answer.Set(last);
+    const char* handed = TakeHandedName();
+    if (!handed) answer.Set(last);
     // The field takes what fits on the row after the prompt, less two.
     int promptLen = prompt.Len < 80 ? prompt.Len : 80;
     int room =
         (NameFieldWidth < ScreenWidth - promptLen ? NameFieldWidth : ScreenWidth - promptLen) - 2;
-    bool queued = QueuedKeys != 0;
+    // A handed name is never typed: the field only reads the Enter queued after it.
     AskString(prompt, NameFieldWidth, answer);
-    if (CommandAborted || answer.Empty()) return result;
-    // A name the program queued (from the command line) that filled the field
-    // may have lost its end there: refused like any name that does not fit.
-    if (queued && answer.Len >= room) {
-        ShowError(ErrPathNotFound);
+    if (CommandAborted) return result;
+    if (handed) {
+        size_t len = std::strlen(handed);
+        if (len > sizeof answer.Ch) {
+            ShowError(ErrNameTooLong);
+            return result;
+        }
+        answer.Set(reinterpret_cast<const uint8_t*>(handed), int(len));
+    } else if (answer.Len >= room) {
+        ShowError(ErrFieldFull);
         return result;
     }
+    if (answer.Empty()) return result;
     if (!TakeFileName(answer, ext, addExt, result)) return result;
     last = result;
     return result;

@@ -18,8 +18,9 @@ void StartUp();   // every subsystem to its start state, in order; DOS Ctrl-Brea
 void SetDefaults();
 // The NONAME window over the whole window area, made the ring; ExitRequested set on failure.
 bool CreateFirstWindow();  // false: it could not be created (error 35 shown)
-// Open-file keys, name and Enter for each of the first three parameters (fewer by files open) in
-// front of the ring; a wildcard cancels them; none, with no file open: an empty open. ArgCount 0.
+// Open-file keys and Enter for each of the first three parameters (fewer by files open) in front of
+// the ring, each name handed to its prompt as text; a wildcard cancels them; none, with no file
+// open: an empty open. ArgCount 0.
 void QueueCommandLine();
 // Names waiting for ^O N: the parameters from NextFileParam on.
 int FilesWaiting();

@@ -1,7 +1,8 @@
 // main/startup.cpp: the program from start to end. Start-up brings every
 // subsystem into its start state in a fixed order, takes Ctrl-Break checking
 // away from DOS (given back by the exit chain at any end), creates the first
-// window and turns the command line into keys of the open-file command.
+// window and turns the command line into open-file commands, each name
+// handed to its prompt as text.
 #include <cstring>
 
 #include "display/display.h"
@@ -56,6 +57,7 @@ void StartUp() {
     ArgCount = uint8_t(params > 255 ? 255 : params);
     NextFileParam = params + 1;
     AnnounceWaiting = false;
+    DropHandedNames();
 }
 
 // The shared state to its start values: the command flags, the text store
@@ -92,31 +94,29 @@ static bool HasWildcard(const char* p) {
 }
 
 // Puts, for each of the first three parameters (fewer by the files already
-// open: standard input), the open-file keys, the name and an Enter in front of
-// the type-ahead ring. A wildcard in any of them cancels the names; with no
-// parameters and no file open the open-file command gets an empty name.
-// A name that would not fit into the queue whole is left out, with every name
-// after it: a cut name would open the wrong file. Those left out and those
-// after the first three wait for ^O N; the count is shown once the queued
-// keys are used up.
+// open: standard input), the open-file keys and an Enter in front of the
+// type-ahead ring, and hands the name to the prompt those keys open: a name
+// is the prompt's text, never keys, so no byte of it can act as a key. A
+// wildcard in any of them cancels the names; with no parameters and no file
+// open the open-file command gets an empty name. Those after the first three
+// wait for ^O N; the count is shown once the queued keys are used up.
 void QueueCommandLine() {
     PStr<4> seq = KeysForCommand(CmdOpenFile);
     String q;
     q.Clear();
+    DropHandedNames();
     NextFileParam = ParamCount() + 1;
+    int queued = 0;  // names queued
     if (ArgCount == 0) {
         if (OpenFileCount == 0) {
             q.Set(seq);
             q.Append(CarriageReturn);
         }
     } else if (!seq.Empty()) {
-        int firstLeft = 0;  // the first parameter not queued
         bool wildcard = false;
         int i = 1;
         for (; ArgCount > 0 && i <= MaxCommandLineFiles - OpenFileCount; i++) {
-            const char* p = ParamStr(i);
-            size_t len = std::strlen(p);
-            if (HasWildcard(p)) {
+            if (HasWildcard(ParamStr(i))) {
                 q.Clear();
                 if (OpenFileCount == 0) {
                     q.Set(seq);
@@ -124,17 +124,20 @@ void QueueCommandLine() {
                 }
                 ArgCount = 1;
                 wildcard = true;
-            } else if (!firstLeft && q.Len + seq.Len + len + 1 <= 255) {
+                queued = 0;
+            } else if (!wildcard) {
                 q.Append(seq);
-                q.Append(p);
                 q.Append(CarriageReturn);
-            } else if (!firstLeft) {
-                firstLeft = i;
+                queued++;
             }
             ArgCount--;
         }
-        if (!wildcard) NextFileParam = firstLeft ? firstLeft : i;
+        if (!wildcard) NextFileParam = i;
     }
+    // The prompt of name k opens with its Enter and the keys of the names
+    // after it still queued.
+    for (int k = 1; k <= queued; k++)
+        HandNameToPrompt(ParamStr(k), 1 + (queued - k) * (seq.Len + 1));
     ArgCount = 0;
     AnnounceWaiting = FilesWaiting() > 0;
     QueueKeys(q);

@@ -37,6 +37,7 @@ constexpr int ErrNamesAnother = 202;      // "  No such file, and its DOS name n
 constexpr int ErrNoDosName = 203;         // "  No such file, and a backslash has no DOS name"
 constexpr int ErrNoHome = 204;            // "  No such home directory"
 constexpr int ErrIsDirectory = 205;       // "  That is a directory, not a file"
+constexpr int ErrFieldFull = 206;         // "  Too long for the field: it may have been cut"
 constexpr int ErrShortWrite = 240;        // "  !Disk write error occurred"
 constexpr int ErrCreateFailed = 241;      // "  !File creation error or directory full"
 

@@ -43,6 +43,7 @@ const uint8_t MessageTable[] =
     "\xCB\x00\x2F" "  No such file, and a backslash has no DOS name"
     "\xCC\x00\x18" "  No such home directory"
     "\xCD\x00\x21" "  That is a directory, not a file"
+    "\xCE\x00\x2E" "  Too long for the field: it may have been cut"
     "\xF0\x00\x1C" "  !Disk write error occurred"
     "\xF1\x00\x28" "  !File creation error or directory full"
     "\x2D\x01\x09" " New File"

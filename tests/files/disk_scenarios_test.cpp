@@ -202,8 +202,8 @@ TEST(DiskScenarios, ANameTooLongForDosIsRefusedNotCut) {
 namespace {
 
 // A command-line name whose DOS form fits 64 characters but not the open
-// prompt's field is refused too: the field would have cut it.
-TEST(DiskScenarios, ACommandLineNameTheOpenFieldWouldCutIsRefused) {
+// prompt's field reaches the file whole: it is handed to the prompt, not typed.
+TEST(DiskScenarios, ACommandLineNameLongerThanTheOpenFieldOpensWhole) {
     std::string dir = FreshDir();
     std::string rel = "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffff";
     std::filesystem::create_directories(dir + "/" + rel);
@@ -216,16 +216,15 @@ TEST(DiskScenarios, ACommandLineNameTheOpenFieldWouldCutIsRefused) {
     const char* argv[] = {arg.c_str()};
     ASSERT_TRUE(RuntimeSetParams(1, argv));
     ASSERT_EQ(std::string(ParamStr(1)).size(), 60u);
-    EscAtNextWaits();
     HeadlessRun([] {
         StartUp();
         CreateFirstWindow();
         QueueCommandLine();
-        OpenFileCommand();
+        MainLoop();
     });
-    EXPECT_EQ(MessageLine(), ErrorLine(3));
-    EXPECT_TRUE(ExitRequested);  // the first file could not be opened
-    EXPECT_EQ(FileNameOf(CurrentWindow), "NONAME");
+    EXPECT_FALSE(ExitRequested);
+    EXPECT_EQ(FileNameOf(CurrentWindow), ParamStr(1));
+    EXPECT_EQ(TextLines(CurrentWindow)[0], "deep");
 }
 
 }  // namespace

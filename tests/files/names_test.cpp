@@ -90,8 +90,11 @@ TEST(Names, ExtensionIsADotInTheLastComponent) {
     }
 }
 
-// The prompts' fields take at most their width less two characters.
-TEST(Names, EachPromptLimitsTheNameItTakes) {
+// The prompts' fields take at most their width less two characters. A name
+// that fills the field may have lost its end there ("...\\PLAIN.TX" cut to
+// "...\\PLAIN.", some other file): refused, the last name kept; one shorter
+// is taken whole. An offered name the field would cut is refused alike.
+TEST(Names, EachPromptRefusesANameThatFillsItsField) {
     struct {
         int message;
         size_t limit;
@@ -102,15 +105,32 @@ TEST(Names, EachPromptLimitsTheNameItTakes) {
     std::string typed = "C:";
     while (typed.size() < 80) typed += "\\A";
     for (const auto& c : cases) {
-        StartViewer();
-        NameStr last;
-        last.Clear();
-        NameStr result;
-        HeadlessType(typed + "\r");
-        HeadlessRun([&] { result = AskFileName(MessageText(c.message), ExtStr{}, false, last); });
-        EXPECT_EQ(std::string(result.View()), typed.substr(0, c.limit)) << "message " << c.message;
-        EXPECT_EQ(last, result);
+        for (size_t len : {c.limit - 1, c.limit, typed.size()}) {
+            StartViewer();
+            NameStr last = Name("D:\\OLD.TXT");
+            NameStr result;
+            HeadlessType(typed.substr(0, len) + "\r");
+            EscAtNextWaits();
+            HeadlessRun(
+                [&] { result = AskFileName(MessageText(c.message), ExtStr{}, false, last); });
+            if (len < c.limit) {
+                EXPECT_EQ(std::string(result.View()), typed.substr(0, len)) << c.message;
+                EXPECT_EQ(last, result);
+            } else {
+                EXPECT_TRUE(result.Empty()) << "message " << c.message << ", " << len;
+                EXPECT_EQ(MessageLine(), ErrorLine(ErrFieldFull)) << c.message;
+                EXPECT_EQ(std::string(last.View()), "D:\\OLD.TXT");
+            }
+        }
     }
+    StartViewer();
+    NameStr last = Name(typed.substr(0, 60).c_str());
+    NameStr result = Name("unset");
+    HeadlessType("\r");
+    EscAtNextWaits();
+    HeadlessRun([&] { result = AskFileName(MessageText(MsgOpenPrompt), ExtStr{}, false, last); });
+    EXPECT_TRUE(result.Empty());
+    EXPECT_EQ(MessageLine(), ErrorLine(ErrFieldFull));
 }
 
 TEST(Names, EscapedOrEmptyPromptLeavesTheLastNameAlone) {

@@ -171,9 +171,7 @@ TEST(StartUp, ParameterCountSaturatesAtAByte) {
     EXPECT_EQ(ArgCount, 255) << "300 parameters must not count as 44";
     QueueCommandLine();
     EXPECT_EQ(ArgCount, 0);
-    std::string seq = "\x0f\x01";
-    EXPECT_EQ(RingText(),
-              seq + ParamStr(1) + "\r" + seq + ParamStr(2) + "\r" + seq + ParamStr(3) + "\r");
+    EXPECT_EQ(RingText(), "\x0f\x01\r\x0f\x01\r\x0f\x01\r");
 }
 
 TEST(StartUp, FirstWindowCoversTheWindowArea) {
@@ -194,36 +192,27 @@ TEST(StartUp, FirstWindowCoversTheWindowArea) {
     EXPECT_EQ(FreeWindowCount(), 6);
 }
 
-// The keys QueueCommandLine leaves for the given parameters, "O" standing for
-// the open-file keys and "<n>" for the n-th parameter as the run time gives it.
+// The keys QueueCommandLine leaves, "O" standing for the open-file keys: the
+// names themselves never enter the ring.
 std::string Expand(const std::string& pattern) {
     std::string s;
-    for (size_t i = 0; i < pattern.size(); i++) {
-        if (pattern[i] == 'O') {
-            s += "\x0f\x01";
-        } else if (pattern[i] == '<') {
-            s += ParamStr(pattern[i + 1] - '0');
-            i += 2;
-        } else {
-            s += pattern[i];
-        }
-    }
+    for (char c : pattern) s += c == 'O' ? std::string("\x0f\x01") : std::string(1, c);
     return s;
 }
 
-TEST(QueueCommandLine, NamesBecomeOpenFileKeys) {
+TEST(QueueCommandLine, NamesBecomeOpenFileCommands) {
     struct Case {
         std::vector<std::string> args;
         const char* queued;
     };
     const Case cases[] = {
         {{}, "O\r"},
-        {{"a.txt"}, "O<1>\r"},
-        {{"a.txt", "b.txt", "c.txt", "d.txt"}, "O<1>\rO<2>\rO<3>\r"},
+        {{"a.txt"}, "O\r"},
+        {{"a.txt", "b.txt", "c.txt", "d.txt"}, "O\rO\rO\r"},
         {{"a.txt", "*.doc"}, "O\r"},
         {{"*.doc", "a.txt"}, "O\r"},
         {{"a.txt", "b?.txt", "c.txt"}, "O\r"},
-        {{"a.txt", "b.txt", "c.txt", "*.doc"}, "O<1>\rO<2>\rO<3>\r"},
+        {{"a.txt", "b.txt", "c.txt", "*.doc"}, "O\rO\rO\r"},
     };
     for (const Case& c : cases) {
         ViewerOptions o;
@@ -246,8 +235,8 @@ TEST(QueueCommandLine, AfterStandardInputTwoNamesAtMost) {
     };
     const Case cases[] = {
         {{}, ""},
-        {{"a.txt"}, "O<1>\r"},
-        {{"a.txt", "b.txt", "c.txt"}, "O<1>\rO<2>\r"},
+        {{"a.txt"}, "O\r"},
+        {{"a.txt", "b.txt", "c.txt"}, "O\rO\r"},
         {{"a.txt", "*.doc"}, ""},
     };
     for (const Case& c : cases) {
@@ -276,29 +265,6 @@ TEST(QueueCommandLine, WithoutAnOpenFileBindingOnlyAnEmptyAnswerIsQueued) {
         EXPECT_EQ(RingText(), withArgs ? "" : "\r") << "with arguments: " << withArgs;
         EXPECT_EQ(ArgCount, 0);
     }
-}
-
-TEST(QueueCommandLine, ANameThatWouldNotFitWholeIsLeftOut) {
-    // Three names of about 110 characters: two fit the 255-byte queue, the
-    // third would be cut, so it is not queued at all. Names that long are no
-    // DOS names: they come through as typed only from outside every drive.
-    ResetMachine();
-    DosInit(HeadlessStartDir().c_str(), HeadlessStartDir().c_str());
-    std::vector<std::string> args;
-    for (char d : {'a', 'b', 'c'}) {
-        std::string rel;
-        for (int i = 0; i < 11; i++) rel += std::string(8, d) + "/";
-        args.push_back("/outside/" + rel + "f.txt");
-    }
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    RuntimeSetParams(3, argv.data());
-    StartUp();
-    CreateFirstWindow();
-    ASSERT_GT(std::string(ParamStr(1)).size(), 100u);
-    QueueCommandLine();
-    EXPECT_EQ(RingText(), Expand("O<1>\rO<2>\r"));
-    EXPECT_EQ(ArgCount, 0);
 }
 
 TEST(PelixMain, ClosingTheLastWindowEndsWithExitCodeZeroAndAClearScreen) {

@@ -54,6 +54,7 @@ TEST(MessageTable, HoldsEveryEntryInOrderAndEndsWithNumberZero) {
         {203, "  No such file, and a backslash has no DOS name"},
         {204, "  No such home directory"},
         {205, "  That is a directory, not a file"},
+        {206, "  Too long for the field: it may have been cut"},
         {240, "  !Disk write error occurred"},
         {241, "  !File creation error or directory full"},
         {301, " New File"},
