@@ -12,9 +12,10 @@
 
 namespace {
 
+// The first line end decides: an LF with no CR before it makes a Unix text.
 bool ModelUnixText(const std::string& bytes) {
-    std::string first = bytes.substr(0, 4096);
-    return first.find('\n') != std::string::npos && first.find("\r\n") == std::string::npos;
+    size_t lf = bytes.find('\n');
+    return lf != std::string::npos && !(lf > 0 && bytes[lf - 1] == '\r');
 }
 
 std::vector<std::string> ModelLines(const std::string& bytes) {
@@ -116,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (want.empty()) want.push_back("");
         std::vector<std::string> got = TextLines(CurrentWindow);
         fuzz::Check(CurrentWindow->UnixText == ModelUnixText(bytes),
-                    "the text's line-end style differs from its first block's");
+                    "the text's line-end style differs from its first line end's");
         if (intoText) {
             // "beta gamma" split at the column: the file's lines go in between.
             std::string b = "beta gamma";

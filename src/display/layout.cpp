@@ -374,7 +374,8 @@ void LayOutCells(const uint8_t* text, int len, const LayoutStyle& s, int left, i
         if (u.Cells > 0 && sc.Cell > right) break;
         if (u.Kind == UnitSgr) {
             attr = SgrAttr(sc.Sgr, sc.Sgr.Bold, s);
-            underline = sc.Sgr.Underline ? CellUnderline : 0;
+            underline =
+                uint8_t((sc.Sgr.Underline ? CellUnderline : 0) | (sc.Sgr.Bold ? CellBold : 0));
         } else if (u.Kind == UnitMark) {
             if (haveBase && !baseMarked) {
                 baseMarked = true;
@@ -384,7 +385,7 @@ void LayOutCells(const uint8_t* text, int len, const LayoutStyle& s, int left, i
             int first = sc.Cell, last = sc.Cell + u.Cells - 1;
             int col = sc.Pos + 1;
             uint8_t a = u.Bold ? SgrAttr(sc.Sgr, true, s) : attr;
-            uint8_t flags = uint8_t(u.Flags | underline);
+            uint8_t flags = uint8_t(u.Flags | underline | (u.Bold ? CellBold : 0));
             haveBase = u.Kind == UnitChar, baseMarked = false, baseOut = -1;
             if (last >= left) {
                 if (u.Kind == UnitTab) {

@@ -28,12 +28,13 @@ struct LayoutStyle {
 constexpr uint8_t CellUnderline = 0x01;  // the character is underlined
 constexpr uint8_t CellWide = 0x02;       // Code takes this cell and the next
 constexpr uint8_t CellRightHalf = 0x04;  // the right half of the wide character in the cell before
+constexpr uint8_t CellBold = 0x08;       // bold (SGR 1 or overstrike): also drawn bold, not only bright
 
 // One screen cell of a laid-out line.
 struct LaidCell {
     uint8_t Char;   // the byte shown as its glyph when Code is 0; below 0x20 a control letter
     uint8_t Attr;   // the text's attribute, or the colour an SGR escape gave
-    uint8_t Flags;  // CellUnderline, CellWide, CellRightHalf
+    uint8_t Flags;  // CellUnderline, CellWide, CellRightHalf, CellBold
     uint32_t Code;  // Unicode character shown in place of Char; 0: Char's glyph
     uint32_t Mark;  // a combining mark shown with the character (Code, or Char's glyph); 0: none
     int16_t Col;    // the column whose byte the cell shows (past the text: the column there)

@@ -106,6 +106,10 @@ int ShownColumn(const uint8_t* text, int len, const LayoutStyle& s, int col) {
     return prev == col ? NextCellColumn(text, len, s, col) : prev;
 }
 
+static_assert(CellUnderline == GlyphUnderline && CellWide == GlyphWide &&
+                  CellRightHalf == GlyphRightHalf && CellBold == GlyphBold,
+              "a laid-out cell's flags go to the glyph plane as they are");
+
 // True for a style that lays out one byte per cell.
 bool Identity(const LayoutStyle& s) {
     return !s.Unix && !s.Utf8;

@@ -31,12 +31,13 @@ uint8_t* VideoMemory(uint16_t segment);
 constexpr uint8_t GlyphUnderline = 0x01;  // the cell is drawn underlined
 constexpr uint8_t GlyphWide = 0x02;       // Code takes this cell and the next
 constexpr uint8_t GlyphRightHalf = 0x04;  // the right half of the wide character before
+constexpr uint8_t GlyphBold = 0x08;       // the cell is drawn bold as well as in its attribute
 
 // What a cell shows in place of its byte's glyph.
 struct VideoGlyph {
     uint32_t Code;  // 0: the byte's CP437 glyph; else this Unicode character
     uint32_t Mark;  // a combining mark drawn with Code; 0: none
-    uint8_t Flags;  // GlyphUnderline, GlyphWide, GlyphRightHalf
+    uint8_t Flags;  // GlyphUnderline, GlyphWide, GlyphRightHalf, GlyphBold
 };
 // The glyph plane of a segment, indexed as its cells (row * VideoCols + col).
 VideoGlyph* VideoGlyphs(uint16_t segment);
@@ -76,7 +77,9 @@ void VideoClearUtf8Row(uint16_t row);  // the row is plain again: a glyph per ce
 // as the back-end reports, cursor shape 0x0607 at 0,0). Called by the back-ends.
 void VideoReset(uint8_t mode);
 // The screen becomes cols x rows (cut to VideoMinCols..VideoMaxCols and
-// VideoMinRows..VideoMaxRows), every cell blank 0x07: the terminal changed size.
+// VideoMinRows..VideoMaxRows): the terminal changed size. The cells both sizes
+// have keep their place on the screen (an open prompt stays); the others are
+// blank 0x07.
 // Called by the back-ends; the viewer reads the size and redraws.
 void VideoSetSize(int cols, int rows);
 // Increments on every change to video memory or cursor; back-ends use it to

@@ -313,6 +313,7 @@ void BuildRowCells(const uint8_t* cells, const VideoGlyph* glyphs, int cols, boo
             const VideoGlyph* g = glyphs ? &glyphs[col] : nullptr;
             bool blank = hidden && hidden[attr];
             if (g && (g->Flags & GlyphUnderline) && !blank) t.Underline = 1;
+            if (g && (g->Flags & GlyphBold) && !blank) t.Bold = 1;
             if (wideBefore) {
                 wideBefore = false;
                 t.Len = 0;  // drawn by the wide character on its left

@@ -38,8 +38,9 @@ int Utf8Sequence(const uint8_t* p, int n, uint32_t* cp, bool* prefix);
 struct TermCell {
     uint8_t Attr;
     uint8_t Len;        // bytes in Glyph; 0: the right half of a wide character
-    uint8_t Underline;  // 1: drawn underlined
-    char Glyph[13];     // the character and the combining marks it carries
+    uint8_t Underline : 1;  // drawn underlined
+    uint8_t Bold : 1;       // drawn bold
+    char Glyph[13];         // the character and the combining marks it carries
 };
 
 // The terminal cells of a screen row: cells is its cols * 2 bytes, glyphs its

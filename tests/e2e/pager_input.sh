@@ -54,8 +54,8 @@ if command -v git >/dev/null 2>&1; then
     # names in bold (bright) cyan and green; the author line after the reset
     # in the text's own colours.
     same_attrs 3 1 47 33/44
-    same_attrs 3 50 4 96/44
-    same_attrs 3 58 4 92/44
+    same_attrs 3 50 4 96/44b
+    same_attrs 3 58 4 92/44b
     same_attrs 4 1 6 "$TEXT"
     e2e_keys C-k q
 
@@ -78,20 +78,22 @@ e2e_start "LS_COLORS='di=01;34:ln=01;36:fi=0' ls --color=always folder | $BIN; e
 e2e_wait_for "plain.txt" || e2e_fail "ls is not shown"
 [ "$(e2e_screen | sed -n 3,5p | tr '\n' ' ')" = "link plain.txt subdir " ] || e2e_fail "ls rows: $(e2e_screen | sed -n 3,5p)"
 no_escape_letters "ls --color=always"
-same_attrs 3 1 4 96/44
+same_attrs 3 1 4 96/44b
 same_attrs 4 1 9 "$TEXT"
-same_attrs 5 1 6 94/44
+same_attrs 5 1 6 94/44b
 e2e_keys C-k q
 
-# ---- overstrike made by hand: bold, underlined; bold brightens a colour
+# ---- overstrike made by hand: bold, underlined; bold brightens a colour and is
+# drawn bold, so it shows on a colour that is bright already
 printf 'N\bNA\bAM\bME\bE\n_\bu_\bl\n\033[34mB\bBo\bol\bld\bd blue\033[m\n' >"$E2E_DIR/over.txt"
 e2e_start "cat over.txt | $BIN; exec sleep 600"
 e2e_wait_for "blue" || e2e_fail "the overstrike text is not shown"
 [ "$(row 3)" = NAME ] || e2e_fail "row 3: '$(row 3)'"
 [ "$(row 4)" = ul ] || e2e_fail "row 4: '$(row 4)'"
 [ "$(row 5)" = "Bold blue" ] || e2e_fail "row 5: '$(row 5)'"
+same_attrs 3 1 4 "${TEXT}b"
 same_attrs 4 1 2 "${TEXT}u"
-same_attrs 5 1 4 94/44
+same_attrs 5 1 4 94/44b
 same_attrs 5 6 4 34/44
 e2e_keys C-k q
 

@@ -41,13 +41,16 @@ same_attrs 15 7 1 "$TEXT"
 # F2 does nothing but end the highlight, so the byte position is recounted.
 e2e_keys F2
 wait_status 14 CAFE.TXT 1 17 16
-# Home, then onto the em dash's three bytes: Col 7, 8, 9 all show the cursor on it.
-e2e_keys Home
-for col in 7 8 9; do
-    [ "$col" = 7 ] && e2e_keys C-Right || e2e_keys Right
-    wait_status 14 CAFE.TXT 1 "$col"
-    [ "$(e2e_tmux display -p -t e2e '#{cursor_x}')" = 5 ] ||
-        e2e_fail "Col $col: cursor at $(e2e_tmux display -p -t e2e '#{cursor_x}'), want on the dash"
+# Home, then onto the em dash (bytes 7 to 9): Right steps over the whole
+# character to the blank after it, Left back onto it; the cursor never rests
+# inside it.
+e2e_keys Home C-Right
+for step in "7 5" "Right 10 6" "Left 7 5"; do
+    set -- $step
+    [ $# = 3 ] && { e2e_keys "$1"; shift; }
+    wait_status 14 CAFE.TXT 1 "$1"
+    [ "$(e2e_tmux display -p -t e2e '#{cursor_x}')" = "$2" ] ||
+        e2e_fail "Col $1: cursor at $(e2e_tmux display -p -t e2e '#{cursor_x}'), want $2"
 done
 e2e_keys C-k q C-k q
 e2e_wait_for "rc=0" || e2e_fail "^K Q did not end the viewer"

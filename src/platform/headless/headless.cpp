@@ -217,7 +217,8 @@ std::vector<HeadlessCell> HeadlessPresentedRow(int row) {
     if (!PresentRow(row, cells, cellOf)) return out;
     for (int col = 0; col < VideoCols; col++) {
         const TermCell& c = cells[col];
-        out.push_back(HeadlessCell{std::string(c.Glyph, c.Len), c.Attr, c.Underline != 0});
+        out.push_back(
+            HeadlessCell{std::string(c.Glyph, c.Len), c.Attr, c.Underline != 0, c.Bold != 0});
     }
     return out;
 }

@@ -51,9 +51,10 @@ struct HeadlessCell {
     std::string Glyph;  // UTF-8; empty for the right half of a wide character
     uint8_t Attr;
     bool Underline;
+    bool Bold;
 };
 std::vector<HeadlessCell> HeadlessPresentedRow(int row);
-// The screen becomes cols x rows, all blank, as when the terminal is resized.
+// The screen becomes cols x rows as when the terminal is resized (VideoSetSize).
 void HeadlessSetScreenSize(int cols, int rows);
 std::string HeadlessPresentedText(int row);  // the glyphs of the row, one after another
 int HeadlessPresentedCursorCol();            // 1-based terminal column of the cursor

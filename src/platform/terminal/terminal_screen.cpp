@@ -103,8 +103,10 @@ bool FrameUpdate(FrameState& f, const FrameSetup& setup, const FrameInput& in, s
     if (all) out += "\x1b[0m\x1b[H\x1b[2J";
     int hiddenFor = int(in.Mono) * 4 + int(setup.Colours);
     if (f.HiddenFor != hiddenFor) {
-        for (int a = 0; a < 256; a++)
-            f.Hidden[a] = AttrToLook(uint8_t(a), in.Mono, setup.Colours).Hidden;
+        for (int a = 0; a < 256; a++) {
+            f.Looks[a] = AttrToLook(uint8_t(a), in.Mono, setup.Colours);
+            f.Hidden[a] = f.Looks[a].Hidden;
+        }
         f.HiddenFor = hiddenFor;
     }
     CursorStyle style = CursorStyleOfShape(in.CursorShape);
@@ -139,10 +141,11 @@ bool FrameUpdate(FrameState& f, const FrameSetup& setup, const FrameInput& in, s
                 continue;
             changed = true;
             if (termRow != row || termCol != col) MoveTo(out, row, col);
-            int look = c.Attr | (c.Underline << 8);
+            int look = c.Attr | (c.Underline << 8) | (c.Bold << 9);
             if (look != lastAttr || in.Mono != lastMono) {
-                out += AttrToLook(c.Attr, in.Mono, setup.Colours).Sgr;
+                out += f.Looks[c.Attr].Sgr;
                 if (c.Underline) out += "\x1b[4m";
+                if (c.Bold) out += "\x1b[1m";
                 lastAttr = look;
                 lastMono = in.Mono;
             }

@@ -35,6 +35,7 @@ struct FrameState {
     int CursorRow, CursorCol;  // where the visible cursor was put, -1 unknown
     int HiddenFor;             // mono and colours Hidden was made for; -1: not made
     bool Hidden[256];          // the attributes whose look shows no character
+    AttrLook Looks[256];       // each attribute's look, made with Hidden
 };
 
 struct FrameSetup {
