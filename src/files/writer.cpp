@@ -102,8 +102,9 @@ void WriteTextAsCommand() {
     });
 }
 
-// An existing target first gets its backup. A write stopped by the abort key
-// or an error leaves the target as it was.
+// An existing target first has its backup asked for, which the close makes
+// as the whole new text takes the target's name. A write stopped by the abort
+// key or an error leaves the target and its older backup as they were.
 void WriteText(const NameStr& name) {
     AbortEnabled = true;
     ShowWorking();
@@ -128,10 +129,11 @@ void WriteText(const NameStr& name) {
     Finish(out, !line && !CommandFailed && !CommandAborted, device);
 }
 
-// The backup holds the target's present content under its backup name; an
-// old backup is replaced in the same step, so a failure leaves it in place. A
-// target that is its own backup name (extension BAK) gets no backup. Error 104
-// (no backup made, or no backup name fits).
+// The backup will hold the target's present content under its backup name,
+// taken when the new text takes the target's (an old backup is replaced in
+// that step), so a write that fails leaves the old one in place. A target
+// that is its own backup name (extension BAK) gets no backup. Error 104 (no
+// backup can be made, or no backup name fits).
 void MakeBackup(const NameStr& name) {
     NameStr bak;
     if (!BackupName(name, bak)) {

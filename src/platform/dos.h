@@ -54,31 +54,36 @@ uint8_t DosCreate(const char* name, uint16_t* handle);                // 3Ch, tr
 uint8_t DosCreateNew(const char* name, uint16_t* handle);
 uint8_t DosRead(uint16_t handle, void* buf, uint16_t count, uint16_t* got);             // 3Fh
 uint8_t DosWrite(uint16_t handle, const void* buf, uint16_t count, uint16_t* written);  // 40h
-uint8_t DosClose(uint16_t handle);                                    // 3Eh
+uint8_t DosClose(uint16_t handle);                                                      // 3Eh
 // A create of a regular file writes a temporary beside it (beside the file a
 // link points to), which the close puts in place: the file is replaced only
 // by a whole new one. A failed or short write, or a close that fails, leaves
 // the old file; so does this close, for a write given up part way.
 uint8_t DosCloseDiscarding(uint16_t handle);
-// Make `to` (in the directory of `from`) hold what the regular file `from`
-// holds now, replacing an old `to` in one step: a failure leaves the old `to`.
-// `from` keeps its name (a link in it is followed): `to` becomes a second
-// name for its content, or a copy where the host cannot give one.
+// The backup of the regular file `from` (a link in it followed) under `to`
+// (in its directory; a link there is replaced, never followed), made by the
+// close of the next create that replaces `from`, once the new content is
+// complete and just before it takes the name: `to` then becomes a second name
+// for the old content (a copy where the host cannot give one), replacing an
+// older `to` in one step. A write that fails or is given up, or a close that
+// fails, leaves the older `to` as it was and no new one; so does a file that
+// refuses its new content at the last step. Any other create drops the
+// backup asked for. Errors here: the names, or no regular file to back up.
 uint8_t DosBackup(const char* from, const char* to);
 // Remove the temporaries of replacing writes still under way (at the program's
 // end, and from a signal handler: async-signal-safe).
 void DosRemoveTemporaries();
-uint8_t DosDelete(const char* name);                                  // 41h
-uint8_t DosRename(const char* from, const char* to);                  // 56h
-uint8_t DosDeviceInfo(uint16_t handle, uint16_t* info);               // 4400h: bit 7 set for a device
-uint8_t DosGetDrive();                    // 19h: 0 = A
-uint8_t DosSelectDrive(uint8_t drive);    // 0Eh: 0 = A; returns the number of drive letters (26)
+uint8_t DosDelete(const char* name);                     // 41h
+uint8_t DosRename(const char* from, const char* to);     // 56h
+uint8_t DosDeviceInfo(uint16_t handle, uint16_t* info);  // 4400h: bit 7 set for a device
+uint8_t DosGetDrive();                                   // 19h: 0 = A
+uint8_t DosSelectDrive(uint8_t drive);  // 0Eh: 0 = A; returns the number of drive letters (26)
 // 47h: drive 0 = current, 1 = A; out gets the path without drive and leading
 // backslash ("" at the root), at most 64 characters.
 uint8_t DosGetCurrentDir(uint8_t drive, char out[65]);
-uint8_t DosChangeDir(const char* path);   // 3Bh
-uint8_t DosGetBreakState();               // 33h AL=0
-void DosSetBreakState(uint8_t on);        // 33h AL=1
+uint8_t DosChangeDir(const char* path);  // 3Bh
+uint8_t DosGetBreakState();              // 33h AL=0
+void DosSetBreakState(uint8_t on);       // 33h AL=1
 // 4406h, asked after a read gave nothing: *status FFh when more input may still
 // come (standard input whose writer goes on), 00h at the end.
 uint8_t DosInputStatus(uint16_t handle, uint8_t* status);
@@ -148,7 +153,8 @@ enum class DosCall : uint8_t {
     Delete,
     Rename,
     ChangeDir,
-    SelectDrive
+    SelectDrive,
+    Replace,  // the close's final rename onto an existing file: refused as an immutable file is
 };
 void DosFailNext(DosCall kind, int nth, uint8_t error);
 void DosCriticalNext(DosCall kind, int nth, uint8_t code);

@@ -13,7 +13,7 @@
 #include "platform/dos.h"
 
 constexpr int DriveLetters = 26;
-constexpr int MaxDosPath = 64;  // characters of a current directory in DOS form
+constexpr int MaxDosPath = 64;      // characters of a current directory in DOS form
 constexpr int DosHandleSlots = 15;  // DOS's 20 handles per process, less the five standard ones
 
 struct DriveRec {
@@ -93,6 +93,7 @@ void DosCloseAllHandles();
 // or -1 with errno.
 int DosReplaceOpen(int slot, const std::string& path, int flags);
 void DosReplaceSpoil(int slot);  // a write failed or fell short: the close discards
+void DosReplaceReset();          // no backup waits for its write
 // Close fd; for a replacing slot, put the temporary in place when commit (and
 // no write was spoiled), else remove it. 0 or the errno of what failed.
 int DosReplaceClose(int slot, int fd, bool commit);

@@ -9,6 +9,13 @@
 // failed or was discarded removes its temporary. Devices and FIFOs are not
 // replaced: they are opened and written directly.
 //
+// A backup asked for is made by the close that puts the new file in place,
+// just before it does: the old content takes the backup's name only once the
+// new one is complete, and if the file then refuses the new one, the older
+// backup comes back (no new one is left). A write that fails or is given up
+// never touches the backup. The close's steps on the names run with the
+// ending signals held, so a signal finds them all done or none.
+//
 // The temporaries' paths lie in fixed buffers, one per handle slot, so that a
 // signal handler can remove them without allocating.
 #include <fcntl.h>
@@ -27,10 +34,19 @@
 struct ReplaceRec {
     bool Spoiled;  // a write failed or fell short: the temporary is never put in place
     bool New;      // the final file must not exist yet: the close gives it a name, never replaces
-    std::string Final;  // the file the temporary replaces; empty when the slot replaces nothing
+    std::string Final;   // the file the temporary replaces; empty when the slot replaces nothing
+    std::string Backup;  // where Final's old content goes at the close; empty: no backup
+};
+
+// A backup asked for and not yet made: From (links followed) gets it under To
+// at the close of the create that replaces From next.
+struct PendingBackupRec {
+    std::string From;  // empty: none pending
+    std::string To;
 };
 
 static ReplaceRec Replaces[DosHandleSlots];
+static PendingBackupRec PendingBackup;
 static char TempPaths[DosHandleSlots][PATH_MAX];
 static volatile sig_atomic_t TempLive[DosHandleSlots];  // TempPaths[i] names a file of ours
 static unsigned TempCounter;
@@ -120,13 +136,23 @@ int DosReplaceOpen(int slot, const std::string& path, int flags) {
         }
         fchmod(fd, st.st_mode & 07777);
     }
-    Replaces[slot] = ReplaceRec{false, isNew, final};
+    Replaces[slot] = ReplaceRec{false, isNew, final, std::string()};
+    // The backup belongs to the create that replaces its file next, and to no later one.
+    if (!isNew && !PendingBackup.From.empty() && PendingBackup.From == final)
+        Replaces[slot].Backup = PendingBackup.To;
+    PendingBackup = PendingBackupRec{};
     return fd;
+}
+
+void DosReplaceReset() {
+    PendingBackup = PendingBackupRec{};
 }
 
 void DosReplaceSpoil(int slot) {
     if (slot >= 0 && slot < DosHandleSlots) Replaces[slot].Spoiled = true;
 }
+
+static int PutInPlace(ReplaceRec& r, const char* temp);
 
 int DosReplaceClose(int slot, int fd, bool commit) {
     bool replacing = slot >= 0 && slot < DosHandleSlots && TempLive[slot];
@@ -143,18 +169,21 @@ int DosReplaceClose(int slot, int fd, bool commit) {
     if (commit && fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP) err = errno;
     if (close(fd) != 0 && errno != EINTR && err == 0) err = errno;
     if (commit && err == 0) {
-        if (!r.New) {
-            if (rename(TempPaths[slot], r.Final.c_str()) != 0) err = errno;
-        } else if (link(TempPaths[slot], r.Final.c_str()) != 0) {
-            // A second name fails where something took the name meanwhile
-            // (EEXIST: nothing is replaced) or where the file system has no
-            // hard links, where a rename must do.
-            if (errno == EEXIST || rename(TempPaths[slot], r.Final.c_str()) != 0) err = errno;
-        }
+        // The ending signals wait until the names are as they will stay.
+        sigset_t ending, old;
+        sigemptyset(&ending);
+        for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXFSZ})
+            sigaddset(&ending, sig);
+        sigprocmask(SIG_BLOCK, &ending, &old);
+        err = PutInPlace(r, TempPaths[slot]);
+        // Whatever happened, the temporary is a second name by now, or gone.
+        unlink(TempPaths[slot]);
+        TempLive[slot] = 0;
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+    } else {
+        unlink(TempPaths[slot]);
+        TempLive[slot] = 0;
     }
-    // A new file's temporary is a second name of it by now, or gone.
-    if (!commit || err != 0 || r.New) unlink(TempPaths[slot]);
-    TempLive[slot] = 0;
     r = ReplaceRec{};
     return commit ? err : 0;
 }
@@ -168,12 +197,12 @@ void DosRemoveTemporaries() {
     }
 }
 
-// Copy the regular file from (its stat in st) to a temporary beside to, then
-// rename it onto to. 0, or the errno of what failed (the temporary gone).
-static int CopyInto(const std::string& from, const struct stat& st, const std::string& to) {
+// Copy the regular file from (its stat in st) to a temporary beside to.
+// 0 with its path in temp, or the errno of what failed (the temporary gone).
+static int CopyToTemp(const std::string& from, const struct stat& st, const std::string& to,
+                      std::string& temp) {
     int in = open(from.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (in < 0) return errno;
-    std::string temp;
     int out = CreateTemp(to, 0600, temp);
     if (out < 0) {
         int err = errno;
@@ -201,9 +230,66 @@ static int CopyInto(const std::string& from, const struct stat& st, const std::s
     if (err == 0 && fchmod(out, st.st_mode & 07777) != 0) err = errno;
     if (err == 0 && fsync(out) != 0 && errno != EINVAL && errno != ENOTSUP) err = errno;
     if (close(out) != 0 && err == 0) err = errno;
-    if (err == 0 && rename(temp.c_str(), to.c_str()) != 0) err = errno;
     if (err != 0) unlink(temp.c_str());
     return err;
+}
+
+// A second name for path's file in the directory of beside, in temp; a copy
+// where the host gives none (no links there, another file system). 0 or the
+// errno of what failed.
+static int SecondName(const std::string& path, const std::string& beside, std::string& temp) {
+    for (int tries = 0; tries < 100; tries++) {
+        temp = TempName(DirOf(beside));
+        if (link(path.c_str(), temp.c_str()) == 0) return 0;
+        if (errno != EEXIST && errno != EINTR) break;
+    }
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return EPERM;
+    return CopyToTemp(path, st, beside, temp);
+}
+
+// The new file from temp onto r.Final, after Final's old content took the
+// backup's name; if Final refuses it, the older backup is put back (or the
+// new one removed when there was none). 0 or the errno of what failed.
+static int PutInPlace(ReplaceRec& r, const char* temp) {
+    if (r.New) {
+        if (link(temp, r.Final.c_str()) == 0) return 0;
+        // A second name fails where something took the name meanwhile
+        // (EEXIST: nothing is replaced) or where the file system has no
+        // hard links, where a rename must do.
+        if (errno == EEXIST || rename(temp, r.Final.c_str()) != 0) return errno;
+        return 0;
+    }
+    uint8_t injected;
+    if (DosFaultDue(DosCall::Replace, &injected)) return EPERM;
+    std::string older, made;
+    struct stat st;
+    bool hadOlder = !r.Backup.empty() && lstat(r.Backup.c_str(), &st) == 0;
+    if (!r.Backup.empty()) {
+        // The older backup keeps a second name until the new file is in place.
+        if (hadOlder) {
+            if (int err = SecondName(r.Backup, r.Backup, older)) return err;
+        }
+        int err = SecondName(r.Final, r.Backup, made);
+        if (err == 0 && rename(made.c_str(), r.Backup.c_str()) != 0) err = errno;
+        // Where the backup already was a name of Final, the rename left both.
+        if (!made.empty()) unlink(made.c_str());
+        if (err != 0) {
+            if (!older.empty()) unlink(older.c_str());
+            return err;
+        }
+    }
+    if (rename(temp, r.Final.c_str()) != 0) {
+        int err = errno;
+        if (!older.empty())
+            rename(older.c_str(), r.Backup.c_str());
+        else if (!r.Backup.empty())
+            unlink(r.Backup.c_str());
+        return err;
+    }
+    if (!older.empty()) unlink(older.c_str());
+    return 0;
 }
 
 // The part of a DOS name after its last backslash or drive colon.
@@ -241,24 +327,9 @@ uint8_t DosBackup(const char* from, const char* to) {
     struct stat st;
     if (stat(a.c_str(), &st) != 0) return DosCodeOfHostError(errno, DosCall::Rename, false);
     if (!S_ISREG(st.st_mode)) return DosAccessDenied;
-    // A second name for the file's content, moved onto the backup name: the
-    // file itself stays until the write that follows replaces it, and the old
-    // backup goes only when the new one takes its name.
-    std::string temp;
-    int err = 0;
-    for (int tries = 0; tries < 100; tries++) {
-        temp = TempName(DirOf(b));
-        if (linkat(AT_FDCWD, a.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            if (rename(temp.c_str(), b.c_str()) == 0) return DosOk;
-            err = errno;
-            unlink(temp.c_str());
-            return DosCodeOfHostError(err, DosCall::Rename, false);
-        }
-        err = errno;
-        if (err != EEXIST && err != EINTR) break;
-    }
-    // A file system without links, or a link's target on another one: a copy.
-    err = CopyInto(a, st, b);
-    if (err == 0) return DosOk;
-    return DosCodeOfHostError(err, DosCall::Rename, false);
+    // Made by the close of the write that replaces the file next.
+    std::string final = FinalPath(a);
+    if (final.empty()) return DosCodeOfHostError(errno, DosCall::Rename, false);
+    PendingBackup = PendingBackupRec{final, b};
+    return DosOk;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A write that a signal ends part way leaves the disk as it was: ^K N of a big
 # text, ended by SIGTERM while its temporary is being written, leaves nothing
-# under a new name, an existing target with its old content (its backup
-# made), and no temporary. The terminal is given back as it was.
+# under a new name, an existing target with its old content and its older
+# backup as they were (the backup takes its name only with the new text), and
+# no temporary. The terminal is given back as it was.
 . "$(dirname "$0")/lib.sh"
 
 . "$(dirname "$0")/_session.sh"
@@ -43,10 +44,11 @@ write_and_kill new.txt
 [ -e new.txt ] && e2e_fail "a half-written new.txt ($(stat -c %s new.txt) bytes) was left"
 
 printf 'old text\r\n' >old.txt
+printf 'older text\r\n' >old.bak
 start_recorded big.txt
 write_and_kill old.txt y
 [ "$(cat old.txt)" = "$(printf 'old text\r\n')" ] || e2e_fail "old.txt changed: $(stat -c %s old.txt) bytes"
-[ "$(cat old.bak)" = "$(printf 'old text\r\n')" ] || e2e_fail "old.bak does not hold the old text"
+[ "$(cat old.bak)" = "$(printf 'older text\r\n')" ] || e2e_fail "old.bak does not hold the older text"
 [ "$(ls -A | sort | tr '\n' ' ')" = "after before big.txt old.bak old.txt pid rc run.sh " ] ||
     e2e_fail "unexpected files: $(ls -A)"
 echo "an interrupted write leaves the disk as it was"

@@ -281,23 +281,25 @@ struct WriteFailure {
     std::string report, bak;  // report.txt and report.bak afterwards; "-" = missing
 };
 
-// A failed write leaves the target as it was, whatever step failed; the
-// backup, once made, holds the same.
+// A failed write leaves the target and the older backup as they were,
+// whatever step failed: the backup takes its name only with the new text.
 TEST(Writer, FailuresLeaveTheTargetAsItWas) {
     const std::string text = VariedLines();  // about 150 KB: many blocks
     const WriteFailure cases[] = {
         {"backup not made", [] { DosFailNext(DosCall::Rename, 1, 5); }, "REPORT.TXT", 104, "old",
          "older"},
         {"target cannot be created", [] { DosFailNext(DosCall::Create, 1, 3); }, "REPORT.TXT", 3,
-         "old", "old"},
-        {"disk full", [] { DosShortWriteNext(2, 100); }, "REPORT.TXT", 240, "old", "old"},
+         "old", "older"},
+        {"disk full", [] { DosShortWriteNext(2, 100); }, "REPORT.TXT", 240, "old", "older"},
         {"write-protected disk", [] { DosCriticalNext(DosCall::Write, 1, 0); }, "REPORT.TXT", 128,
-         "old", "old"},
+         "old", "older"},
         {"other write error", [] { DosFailNext(DosCall::Write, 3, DosWriteFault); }, "REPORT.TXT",
-         101, "old", "old"},
+         101, "old", "older"},
         // The existence and device tests close the target once each before the write's close.
         {"close fails", [] { DosFailNext(DosCall::Close, 3, DosWriteFault); }, "REPORT.TXT", 29,
-         "old", "old"},
+         "old", "older"},
+        {"target refuses the new text", [] { DosFailNext(DosCall::Replace, 1, 5); }, "REPORT.TXT",
+         5, "old", "older"},
         {"printer not ready", [] {}, "PRN", 128, "old", "older"},
     };
     for (const WriteFailure& c : cases) {
@@ -324,7 +326,7 @@ TEST(Writer, FailuresLeaveTheTargetAsItWas) {
     }
 }
 
-// A write given up part way leaves the disk as it was, but for the backup.
+// A write given up part way leaves the disk as it was, the older backup too.
 TEST(Writer, AbortKeyLeavesTheTargetAsItWasAndTheNameUnchanged) {
     for (bool exists : {false, true}) {
         StartViewer();
@@ -332,6 +334,7 @@ TEST(Writer, AbortKeyLeavesTheTargetAsItWasAndTheNameUnchanged) {
         ReadInto("in.txt");
         CurrentWindow->FileName = Name("D:\\IN.TXT");
         if (exists) PutFile("out.txt", "old");
+        if (exists) PutFile("out.bak", "older");
         HeadlessType(exists ? "out.txt\ry" : "out.txt\r");
         HeadlessTypeAfterPolls(60, Ctrl('U'));
         EscAtNextWaits();
@@ -339,7 +342,7 @@ TEST(Writer, AbortKeyLeavesTheTargetAsItWasAndTheNameUnchanged) {
         EXPECT_EQ(MessageLine(), ErrorLine(37));
         if (exists) {
             EXPECT_EQ(GetFile("out.txt"), "old");
-            EXPECT_EQ(GetFile("out.bak"), "old");
+            EXPECT_EQ(GetFile("out.bak"), "older");
         }
         EXPECT_EQ(StartDirEntries().size(), exists ? 3u : 1u) << "existing target: " << exists;
         EXPECT_EQ(FileNameOf(CurrentWindow), "D:\\IN.TXT");

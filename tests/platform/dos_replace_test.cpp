@@ -203,33 +203,43 @@ TEST_F(Replace, TemporariesAreRemovedAtTheEnd) {
     EXPECT_EQ(Get("a.txt"), "old");
 }
 
-TEST_F(Replace, ABackupReplacesTheOldOneInOneStepAndTheFileStays) {
+// The backup takes its name only at the close that puts the whole new file in
+// place, replacing the older backup in the same step.
+TEST_F(Replace, ABackupTakesItsNameOnlyWithTheNewFile) {
     Put("a.txt", "old", 0640);
     Put("a.bak", "older");
     EXPECT_EQ(DosBackup("A.TXT", "A.BAK"), DosOk);
-    EXPECT_EQ(Get("a.bak"), "old");
-    EXPECT_EQ(Get("a.txt"), "old");
-    EXPECT_EQ(Entries(Start), (Names{"a.bak", "a.txt"}));
-    // The write that follows leaves the backup as it is.
-    EXPECT_EQ(DosClose(StartWrite("A.TXT", {"new"})), DosOk);
+    EXPECT_EQ(Get("a.bak"), "older");
+    uint16_t h = StartWrite("A.TXT", {"new"});
+    EXPECT_EQ(Get("a.bak"), "older");
+    EXPECT_EQ(DosClose(h), DosOk);
     EXPECT_EQ(Get("a.txt"), "new");
     EXPECT_EQ(Get("a.bak"), "old");
+    struct stat st;
+    ASSERT_EQ(stat(Path("a.bak").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Entries(Start), (Names{"a.bak", "a.txt"}));
 
-    // A backup that fails leaves the old one.
-    DosFailNext(DosCall::Rename, 1, DosAccessDenied);
-    EXPECT_EQ(DosBackup("A.TXT", "A.BAK"), DosAccessDenied);
-    EXPECT_EQ(Get("a.bak"), "old");
+    // A backup that already is a second name of the file (left by another
+    // program): the old content keeps that name, and no temporary stays.
+    fs::remove(Path("a.bak"));
+    ASSERT_EQ(link(Path("a.txt").c_str(), Path("a.bak").c_str()), 0);
+    EXPECT_EQ(DosBackup("A.TXT", "A.BAK"), DosOk);
+    EXPECT_EQ(DosClose(StartWrite("A.TXT", {"newer"})), DosOk);
+    EXPECT_EQ(Get("a.txt"), "newer");
+    EXPECT_EQ(Get("a.bak"), "new");
+    EXPECT_EQ(Entries(Start), (Names{"a.bak", "a.txt"}));
 
     // Through a link: the backup holds the pointed-to file, the link stays.
     std::ofstream(Root + "/elsewhere/real.txt") << "real";
     fs::create_symlink("../elsewhere/real.txt", Path("l.txt"));
     EXPECT_EQ(DosBackup("L.TXT", "L.BAK"), DosOk);
-    EXPECT_FALSE(fs::is_symlink(Path("l.bak")));
-    EXPECT_EQ(Get("l.bak"), "real");
     EXPECT_EQ(DosClose(StartWrite("L.TXT", {"new"})), DosOk);
     EXPECT_TRUE(fs::is_symlink(Path("l.txt")));
+    EXPECT_FALSE(fs::is_symlink(Path("l.bak")));
     EXPECT_EQ(Get("l.bak"), "real");
     EXPECT_EQ(Get("l.txt"), "new");
+    EXPECT_EQ(Entries(Root + "/elsewhere"), Names{"real.txt"});
 
     // A file on another file system cannot get a second name here: it is copied.
     std::string shm = "/dev/shm/pelix-replace-test-" + std::to_string(getpid());
@@ -240,8 +250,8 @@ TEST_F(Replace, ABackupReplacesTheOldOneInOneStepAndTheFileStays) {
         chmod(shm.c_str(), 0640);
         fs::create_symlink(shm, Path("far.txt"));
         EXPECT_EQ(DosBackup("FAR.TXT", "FAR.BAK"), DosOk);
+        EXPECT_EQ(DosClose(StartWrite("FAR.TXT", {"near"})), DosOk);
         EXPECT_EQ(Get("far.bak"), "far");
-        struct stat st;
         ASSERT_EQ(stat(Path("far.bak").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0640u);
         fs::remove(shm);
@@ -253,6 +263,59 @@ TEST_F(Replace, ABackupReplacesTheOldOneInOneStepAndTheFileStays) {
     EXPECT_EQ(DosBackup("NONE.TXT", "NONE.BAK"), DosFileNotFound);
     EXPECT_EQ(DosBackup("NUL", "NUL.BAK"), DosAccessDenied);
     EXPECT_EQ(Entries(Start), (Names{"a.bak", "a.txt", "l.bak", "l.txt"}));
+}
+
+// Every way a write can fail or be given up leaves the file and the older
+// backup as they were, no new backup where there was none, no temporary: a
+// discarded close, a short write (a full disk, the size limit), a failing
+// close, the file refusing its new content at the last step (an immutable
+// file), a signal's clean-up, and a create of another file in between.
+TEST_F(Replace, AWriteThatFailsLeavesTheOlderBackup) {
+    const std::vector<std::pair<const char*, std::function<uint8_t()>>> ways = {
+        {"discarded", [&] { return DosCloseDiscarding(StartWrite("A.TXT", {"new"})); }},
+        {"short write",
+         [&] {
+             DosShortWriteNext(1, 1);
+             return DosClose(StartWrite("A.TXT", {"new"}));
+         }},
+        {"close fails",
+         [&] {
+             DosFailNext(DosCall::Close, 1, DosWriteFault);
+             return DosClose(StartWrite("A.TXT", {"new"}));
+         }},
+        {"refused at the last step",
+         [&] {
+             DosFailNext(DosCall::Replace, 1, DosAccessDenied);
+             return DosClose(StartWrite("A.TXT", {"new"}));
+         }},
+        {"signal",
+         [&] {
+             uint16_t h = StartWrite("A.TXT", {"new"});
+             DosRemoveTemporaries();
+             return DosClose(h);
+         }},
+        {"another file created",
+         [&] {
+             EXPECT_EQ(DosClose(StartWrite("B.TXT", {"b"})), DosOk);
+             fs::remove(Path("b.txt"));
+             Put("a.txt", "old");
+             return DosClose(StartWrite("A.TXT", {"old"}));
+         }},
+    };
+    for (bool older : {true, false}) {
+        for (const auto& [what, write] : ways) {
+            fs::remove(Path("a.bak"));
+            Put("a.txt", "old");
+            if (older) Put("a.bak", "older");
+            ASSERT_EQ(DosBackup("A.TXT", "A.BAK"), DosOk) << what;
+            write();
+            EXPECT_EQ(Get("a.txt"), "old") << what;
+            EXPECT_EQ(Get("a.bak"), older ? "older" : "-") << what << ", older " << older;
+            EXPECT_EQ(Entries(Start), older ? (Names{"a.bak", "a.txt"}) : Names{"a.txt"})
+                << what << ", older " << older;
+            EXPECT_EQ(DosOpenHandles(), 0) << what;
+        }
+    }
 }
 
 }  // namespace
