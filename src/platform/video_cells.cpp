@@ -80,25 +80,36 @@ uint8_t Cp437FromCodePoint(uint32_t cp) {
     return 0;
 }
 
+// The UTF-8 bytes of code point c into o: 1 to 4.
+static int EncodeCodePoint(uint32_t c, char* o) {
+    if (c < 0x80) {
+        o[0] = char(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        o[0] = char(0xC0 | (c >> 6));
+        o[1] = char(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        o[0] = char(0xE0 | (c >> 12));
+        o[1] = char(0x80 | ((c >> 6) & 0x3F));
+        o[2] = char(0x80 | (c & 0x3F));
+        return 3;
+    }
+    o[0] = char(0xF0 | (c >> 18));
+    o[1] = char(0x80 | ((c >> 12) & 0x3F));
+    o[2] = char(0x80 | ((c >> 6) & 0x3F));
+    o[3] = char(0x80 | (c & 0x3F));
+    return 4;
+}
+
 int Cp437Glyph(uint8_t c, bool utf8, char out[4]) {
     if (!utf8) {
         out[0] = AsciiTable[c];
         return 1;
     }
-    uint32_t cp = Cp437Table[c];
-    if (cp < 0x80) {
-        out[0] = char(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        out[0] = char(0xC0 | (cp >> 6));
-        out[1] = char(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    out[0] = char(0xE0 | (cp >> 12));
-    out[1] = char(0x80 | ((cp >> 6) & 0x3F));
-    out[2] = char(0x80 | (cp & 0x3F));
-    return 3;
+    return EncodeCodePoint(Cp437Table[c], out);
 }
 
 int Utf8Sequence(const uint8_t* p, int n, uint32_t* cp, bool* prefix) {
@@ -260,30 +271,6 @@ struct RowBuilder {
 };
 
 }  // namespace
-
-// The UTF-8 bytes of code point c into o: 1 to 4.
-static int EncodeCodePoint(uint32_t c, char* o) {
-    if (c < 0x80) {
-        o[0] = char(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        o[0] = char(0xC0 | (c >> 6));
-        o[1] = char(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000) {
-        o[0] = char(0xE0 | (c >> 12));
-        o[1] = char(0x80 | ((c >> 6) & 0x3F));
-        o[2] = char(0x80 | (c & 0x3F));
-        return 3;
-    }
-    o[0] = char(0xF0 | (c >> 18));
-    o[1] = char(0x80 | ((c >> 12) & 0x3F));
-    o[2] = char(0x80 | ((c >> 6) & 0x3F));
-    o[3] = char(0x80 | (c & 0x3F));
-    return 4;
-}
 
 // A combining mark's bytes into out when it is one and room holds it; their length.
 static int EncodeMark(uint32_t mark, char* out, int room) {
