@@ -46,6 +46,7 @@ static std::vector<std::string> SplitHostPath(const std::string& path) {
 void DosInit(const char* startDir, const char* rootDir) {
     DosCloseAllHandles();
     DosReplaceReset();
+    DosForgetNames();
     DosClearFaults();
     CritVector = nullptr;
     BreakState = 0;

@@ -164,9 +164,17 @@ static bool Creatable(const ResolvedName& r) {
     return DosIsShortName(r.Last);
 }
 
+// A symbolic link whose target is not there: writing through it would
+// create a file somewhere else, which viewing the name cannot even open.
+static bool DanglingLink(const ResolvedName& r) {
+    std::string path = DosHostPathOfResolved(r);
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0;
+}
+
 // An entry the name denotes is truncated; a new one is created exclusively,
 // so that nothing (no file that shortens alike, no dangling link) is
-// overwritten or followed.
+// overwritten or followed. A dangling link the name denotes is refused.
 uint8_t DosCreate(const char* name, uint16_t* handle) {
     uint8_t error;
     if (DosFaultDue(DosCall::Create, &error)) return error;
@@ -175,7 +183,8 @@ uint8_t DosCreate(const char* name, uint16_t* handle) {
     if (r.Error) return r.Error;
     if (r.Device != DeviceKind::None)
         return OpenResolved(r, O_RDWR, DosReadWrite, DosCall::Create, handle);
-    if (r.Self || (!r.Exists && !Creatable(r))) return DosAccessDenied;
+    if (r.Self || (!r.Exists && !Creatable(r)) || (r.Exists && DanglingLink(r)))
+        return DosAccessDenied;
     int flags = O_RDWR | O_CREAT | (r.Exists ? O_TRUNC : O_EXCL);
     return OpenResolved(r, flags, DosReadWrite, DosCall::Create, handle);
 }

@@ -60,6 +60,8 @@ ResolvedName DosResolveDir(const char* name);
 // The host path of components below a drive's root.
 std::string DosHostPath(uint8_t drive, const std::vector<std::string>& comps);
 std::string DosHostPathOfResolved(const ResolvedName& r);
+// Forget the DOS names shown so far (DosInit): from now on they are given anew.
+void DosForgetNames();
 // The DOS form of a directory of a drive, each component by its DOS name
 // ("SUB\INNER", "" at the root).
 std::string DosDirForm(uint8_t drive, const std::vector<std::string>& comps);

@@ -8,6 +8,12 @@
 // host directory's entries (computed from a listing each time, so they follow
 // the directory as it changes); ".." is taken textually and stops at the
 // drive's root.
+//
+// A DOS name once handed out or found for an entry keeps denoting that entry
+// for the rest of the run, whatever other programs add meanwhile: entries
+// that come later take the numbers still free. An alias whose entry has gone
+// denotes nothing, and nothing may be written under it; a kept 8.3 name whose
+// entry has gone is free again.
 #include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -205,16 +211,54 @@ static void AliasParts(const std::string& h, std::string* base, std::string* ext
     *base = base->substr(0, 6);
 }
 
+// The DOS names shown in one host directory: each denotes its entry for the
+// rest of the run (DosInit forgets them).
+struct DirPins {
+    std::unordered_map<std::string, std::string> ByDos;   // DOS name -> host name
+    std::unordered_map<std::string, std::string> ByHost;  // host name -> DOS name
+};
+static std::unordered_map<std::string, DirPins> Pins;  // by host directory path
+
+void DosForgetNames() {
+    Pins.clear();
+}
+
+static DirPins* PinsOf(const std::string& dir) {
+    auto it = Pins.find(dir);
+    return it == Pins.end() ? nullptr : &it->second;
+}
+
+static void Pin(const std::string& dir, const std::string& dos, const std::string& host) {
+    if (dos.empty()) return;
+    DirPins& p = Pins[dir];
+    if (p.ByHost.count(host) || p.ByDos.count(dos)) return;
+    p.ByDos[dos] = host;
+    p.ByHost[host] = dos;
+}
+
+// The name pinned for host in pins ("" when none).
+static std::string PinnedName(const DirPins* pins, const std::string& host) {
+    if (!pins) return std::string();
+    auto it = pins->ByHost.find(host);
+    return it == pins->ByHost.end() ? std::string() : it->second;
+}
+
 // The DOS name of every entry of a sorted listing ("" for one no alias is left
-// for). Names that already are 8.3 names keep them, the first in byte order
+// for). Entries with a name pinned keep it, and every pinned name is taken.
+// Names that already are 8.3 names keep them, the first in byte order
 // where several upper-case alike; every other entry, in byte order, gets the
 // first free BASE~N.EXT. A counter per base and extension keeps a directory
 // of many names that shorten alike from being searched again for each.
-static std::vector<std::string> GiveDosNames(const std::vector<std::string>& hosts) {
+static std::vector<std::string> GiveDosNames(const std::vector<std::string>& hosts,
+                                             const DirPins* pins) {
     std::vector<std::string> dos(hosts.size());
     std::unordered_set<std::string> taken;
+    if (pins) {
+        for (const auto& [name, host] : pins->ByDos) taken.insert(name);
+        for (size_t i = 0; i < hosts.size(); i++) dos[i] = PinnedName(pins, hosts[i]);
+    }
     for (size_t i = 0; i < hosts.size(); i++)
-        if (DosIsShortName(hosts[i]) && taken.insert(Upper(hosts[i])).second)
+        if (dos[i].empty() && DosIsShortName(hosts[i]) && taken.insert(Upper(hosts[i])).second)
             dos[i] = Upper(hosts[i]);
     std::unordered_map<std::string, unsigned> next;
     for (size_t i = 0; i < hosts.size(); i++) {
@@ -262,36 +306,61 @@ static std::vector<std::string> Contenders(const std::vector<std::string>& hosts
     return out;
 }
 
+// What FindEntry returns for an alias shown for an entry that has gone since.
+constexpr uint8_t PinnedGone = 0xFF;
+
 // The host entry of directory dir that DOS name `wanted` denotes; with
 // fallback, when none does, the one entry whose short form is wanted (if
-// exactly one). Returns 0, DosFileNotFound, or the code for a directory that
-// cannot be listed.
+// exactly one). Returns 0, DosFileNotFound, PinnedGone (without fallback),
+// or the code for a directory that cannot be listed. A name found is pinned.
 static uint8_t FindEntry(const std::string& dir, const std::string& wanted, bool fallback,
                          std::string* host) {
     std::vector<std::string> hosts;
     uint8_t e = ListHostDir(dir, &hosts);
     if (e) return e;
     if (wanted.empty()) return DosFileNotFound;
-    bool found = false;
+    bool found = false, gone = false;
     size_t tilde = wanted.find('~');
-    if (tilde == std::string::npos) {
+    DirPins* pins = PinsOf(dir);
+    if (pins) {
+        auto it = pins->ByDos.find(wanted);
+        if (it != pins->ByDos.end()) {
+            if (std::find(hosts.begin(), hosts.end(), it->second) != hosts.end()) {
+                *host = it->second;
+                return DosOk;
+            }
+            if (tilde != std::string::npos) {
+                gone = true;
+            } else {
+                pins->ByHost.erase(it->second);
+                pins->ByDos.erase(it);
+            }
+        }
+    }
+    if (gone) {
+        // Nothing else may take the alias.
+    } else if (tilde == std::string::npos) {
         // Every alias holds a '~': any other name can only be an 8.3 name kept.
         for (const std::string& h : hosts)
-            if ((!found || h < *host) && DosIsShortName(h) && Upper(h) == wanted) {
+            if ((!found || h < *host) && DosIsShortName(h) && Upper(h) == wanted &&
+                PinnedName(pins, h).empty()) {
                 *host = h;
                 found = true;
             }
     } else {
         std::vector<std::string> near = Contenders(hosts, wanted.substr(0, tilde));
-        std::vector<std::string> dos = GiveDosNames(near);
+        std::vector<std::string> dos = GiveDosNames(near, pins);
         for (size_t i = 0; i < near.size() && !found; i++)
             if (dos[i] == wanted) {
                 *host = near[i];
                 found = true;
             }
     }
-    if (found) return DosOk;
-    if (!fallback) return DosFileNotFound;
+    if (found) {
+        Pin(dir, wanted, *host);
+        return DosOk;
+    }
+    if (!fallback) return gone ? PinnedGone : uint8_t(DosFileNotFound);
     // The short form starts with the first character that is not a blank.
     int matches = 0;
     for (const std::string& h : hosts)
@@ -304,16 +373,24 @@ static uint8_t FindEntry(const std::string& dir, const std::string& wanted, bool
 }
 
 // The DOS name of entry host of directory dir; "" when it has none (or is
-// not there).
+// not there). The name is pinned.
 static std::string DosNameOfEntry(const std::string& dir, const std::string& host) {
     std::vector<std::string> hosts;
     if (ListHostDir(dir, &hosts)) return std::string();
     if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) return std::string();
-    if (DosIsShortName(host)) {
+    const DirPins* pins = PinsOf(dir);
+    std::string pinned = PinnedName(pins, host);
+    if (!pinned.empty()) return pinned;
+    if (DosIsShortName(host) && !(pins && pins->ByDos.count(Upper(host)))) {
         bool first = true;
         for (const std::string& h : hosts)
-            if (h < host && DosIsShortName(h) && Upper(h) == Upper(host)) first = false;
-        if (first) return Upper(host);
+            if (h < host && DosIsShortName(h) && Upper(h) == Upper(host) &&
+                PinnedName(pins, h).empty())
+                first = false;
+        if (first) {
+            Pin(dir, Upper(host), host);
+            return Upper(host);
+        }
     }
     // Names are given among the entries that can contest the alias, widened
     // until the alias's base is no shorter than the prefix they share.
@@ -324,11 +401,14 @@ static std::string DosNameOfEntry(const std::string& dir, const std::string& hos
     size_t k = base.size();
     for (;;) {
         std::vector<std::string> near = Contenders(hosts, base.substr(0, k));
-        std::vector<std::string> dos = GiveDosNames(near);
+        std::vector<std::string> dos = GiveDosNames(near, pins);
         size_t at = size_t(std::lower_bound(near.begin(), near.end(), host) - near.begin());
         const std::string& alias = dos[at];
         size_t cut = alias.find('~');
-        if (k == 0 || (!alias.empty() && cut >= k)) return alias;
+        if (k == 0 || (!alias.empty() && cut >= k)) {
+            Pin(dir, alias, host);
+            return alias;
+        }
         k = alias.empty() || cut >= k ? k - 1 : cut;
     }
 }
@@ -428,6 +508,14 @@ ResolvedName DosResolve(const char* name, NameUse use) {
     std::string dir = DosHostPath(r.Drive, r.Dir);
     // A host file of the name is that file, even where the name is a device's.
     uint8_t e = FindEntry(dir, wanted, false, &r.Last);
+    if (e == PinnedGone) {
+        // Shown for an entry that has gone: no write may give it to another.
+        if (use == NameUse::Write) {
+            r.Error = DosAccessDenied;
+            return r;
+        }
+        e = DosFileNotFound;
+    }
     if (e == DosFileNotFound) {
         r.Device = DeviceOf(last);
         if (r.Device == DeviceKind::None && use == NameUse::Read)

@@ -114,7 +114,6 @@ TEST_F(Replace, ThroughALinkThePointedToFileIsReplacedAndTheLinkStays) {
     static const LinkCase cases[] = {
         {"relative, beside", "real.txt", "start/real.txt"},
         {"relative, elsewhere", "../elsewhere/real.txt", "elsewhere/real.txt"},
-        {"dangling", "../elsewhere/missing.txt", "elsewhere/missing.txt"},
         {"a link to a link", "chain.txt", "elsewhere/real.txt"},
     };
     for (const LinkCase& c : cases) {
@@ -130,10 +129,24 @@ TEST_F(Replace, ThroughALinkThePointedToFileIsReplacedAndTheLinkStays) {
         std::ifstream f(Root + "/" + c.file);
         std::string got((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         EXPECT_EQ(got, "new") << c.what;
-        EXPECT_EQ(Entries(Root + "/elsewhere").size(), std::string(c.what) == "dangling" ? 2u : 1u)
-            << c.what;
-        fs::remove(Root + "/elsewhere/missing.txt");
+        EXPECT_EQ(Entries(Root + "/elsewhere"), Names{"real.txt"}) << c.what;
     }
+}
+
+// A link to nothing (directly or through another link) is never written
+// through: the create is refused, and no file appears anywhere.
+TEST_F(Replace, ADanglingLinkIsNeverWrittenThrough) {
+    fs::create_symlink("../elsewhere/missing.txt", Path("gone.txt"));
+    fs::create_symlink("gone.txt", Path("chain.txt"));
+    for (const char* name : {"GONE.TXT", "CHAIN.TXT"}) {
+        uint16_t h = 0;
+        EXPECT_EQ(DosCreate(name, &h), DosAccessDenied) << name;
+        EXPECT_EQ(DosCreateNew(name, &h), DosAccessDenied) << name;
+        EXPECT_EQ(DosOpenHandles(), 0);
+    }
+    EXPECT_EQ(Entries(Start), (Names{"chain.txt", "gone.txt"}));
+    EXPECT_TRUE(Entries(Root + "/elsewhere").empty());
+    EXPECT_EQ(fs::read_symlink(Path("gone.txt")), "../elsewhere/missing.txt");
 }
 
 TEST_F(Replace, AFifoIsWrittenDirectly) {

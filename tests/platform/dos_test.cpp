@@ -166,6 +166,57 @@ TEST_F(DosTree, NamesReachTheirHostEntries) {
     EXPECT_EQ(DosOpenHandles(), 0);
 }
 
+// A name once shown keeps denoting its entry while other programs add names
+// that would come before it; new entries take the numbers left free. An
+// alias whose entry goes denotes nothing, and nothing can be written under
+// it; a kept 8.3 name whose entry goes is free again. DosInit forgets.
+TEST_F(DosTree, ANameShownKeepsItsEntryForTheRun) {
+    WriteHostFile(Start + "/logfile-2024.txt", "2024");
+    WriteHostFile(Start + "/logfile-2025.txt", "2025");
+    WriteHostFile(Start + "/notes.txt", "notes");
+    EXPECT_EQ(DosNameOfHostPath((Start + "/logfile-2025.txt").c_str()), "D:\\LOGFIL~2.TXT");
+    EXPECT_EQ(DosNameOfHostPath((Start + "/notes.txt").c_str()), "D:\\NOTES.TXT");
+    WriteHostFile(Start + "/logfile-2000.txt", "2000");
+    WriteHostFile(Start + "/NOTES.TXT", "NOTES");  // before notes.txt in byte order
+    uint8_t err = 0;
+    EXPECT_EQ(OpenAndRead("LOGFIL~2.TXT", &err), "2025");
+    EXPECT_EQ(OpenAndRead("NOTES.TXT", &err), "notes");
+    // The newcomers, and the entry no name was shown for, take free numbers.
+    EXPECT_EQ(DosNameOfHostPath((Start + "/logfile-2000.txt").c_str()), "D:\\LOGFIL~1.TXT");
+    EXPECT_EQ(DosNameOfHostPath((Start + "/logfile-2024.txt").c_str()), "D:\\LOGFIL~3.TXT");
+    EXPECT_EQ(DosNameOfHostPath((Start + "/NOTES.TXT").c_str()), "D:\\NOTES~1.TXT");
+    uint16_t h = 0;
+    ASSERT_EQ(DosCreate("LOGFIL~2.TXT", &h), DosOk);
+    DosWrite(h, "new", 3, nullptr);
+    ASSERT_EQ(DosClose(h), DosOk);
+    EXPECT_EQ(ReadHostFile(Start + "/logfile-2025.txt"), "new");
+    EXPECT_EQ(ReadHostFile(Start + "/logfile-2024.txt"), "2024");
+
+    // Its entry gone, the alias stays taken: no write and no other file gets it.
+    fs::remove(Start + "/logfile-2025.txt");
+    EXPECT_EQ(DosCreate("LOGFIL~2.TXT", &h), DosAccessDenied);
+    EXPECT_EQ(DosCreateNew("LOGFIL~2.TXT", &h), DosAccessDenied);
+    EXPECT_EQ(DosDelete("LOGFIL~2.TXT"), DosAccessDenied);
+    OpenAndRead("LOGFIL~2.TXT", &err);
+    EXPECT_EQ(err, DosFileNotFound);
+    WriteHostFile(Start + "/logfile-1999.txt", "1999");
+    EXPECT_EQ(DosNameOfHostPath((Start + "/logfile-1999.txt").c_str()), "D:\\LOGFIL~4.TXT");
+    EXPECT_FALSE(fs::exists(Start + "/logfil~2.txt"));
+    EXPECT_EQ(DosOpenHandles(), 0);
+
+    // A kept name whose entry has gone can be written again (a new file),
+    // and the entry that took an alias meanwhile keeps that.
+    fs::remove(Start + "/notes.txt");
+    ASSERT_EQ(DosCreate("NOTES.TXT", &h), DosOk);
+    ASSERT_EQ(DosClose(h), DosOk);
+    EXPECT_EQ(ReadHostFile(Start + "/notes.txt"), "");
+    EXPECT_EQ(ReadHostFile(Start + "/NOTES.TXT"), "NOTES");
+    EXPECT_EQ(OpenAndRead("NOTES~1.TXT", &err), "NOTES");
+
+    DosInit(Start.c_str(), Root.c_str());
+    EXPECT_EQ(DosNameOfHostPath((Start + "/logfile-1999.txt").c_str()), "D:\\LOGFIL~1.TXT");
+}
+
 TEST_F(DosTree, ReservedNamesAreDevicesInAnyExistingDirectory) {
     struct DeviceCase {
         const char* name;
