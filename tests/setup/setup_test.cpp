@@ -2,6 +2,7 @@
 // it shows, what it writes, what it refuses, and that the viewer answers what
 // it wrote.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -86,6 +87,8 @@ class SetupTest : public ::testing::Test {
         if (!Dir.empty()) std::filesystem::remove_all(Dir, ignored);
     }
 
+    long FileLimit = -1;  // bytes a run may write into one file; -1: no limit
+
     // Runs pelix-setup with args; PATH as given when path is not null.
     Result Run(const std::vector<std::string>& args, const char* path = nullptr) {
         Result r;
@@ -97,6 +100,11 @@ class SetupTest : public ::testing::Test {
             dup2(o, 1);
             dup2(e, 2);
             if (path) setenv("PATH", path, 1);
+            if (FileLimit >= 0) {
+                rlimit limit{rlim_t(FileLimit), rlim_t(FileLimit)};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            alarm(30);  // a run that hangs fails instead of holding the tests up
             std::vector<char*> argv;
             std::string prog = SetupBinary();
             argv.push_back(prog.data());
@@ -703,6 +711,45 @@ TEST_F(SetupTest, AnImmutableTargetGetsNoBackup) {
     EXPECT_EQ(ReadFile(Exe + ".bak"), "older");
     for (const auto& entry : std::filesystem::directory_iterator(Dir))
         EXPECT_EQ(entry.path().filename().string().find(".pelix-setup-"), std::string::npos)
+            << entry.path();
+}
+
+// The backup name is never followed: a link there is replaced by the backup,
+// and the file it named stays as it was.
+TEST_F(SetupTest, ABackupNameThatIsALinkIsReplacedNotFollowed) {
+    std::string victim = Dir + "/victim";
+    WriteFile(victim, "precious");
+    ASSERT_EQ(symlink(victim.c_str(), (Exe + ".bak").c_str()), 0);
+    Change({"set", "insert", "off"});
+    EXPECT_EQ(ReadFile(victim), "precious");
+    struct stat st;
+    ASSERT_EQ(lstat((Exe + ".bak").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_TRUE(ReadFile(Exe + ".bak") == Original);
+}
+
+// A FIFO named as the executable is refused at once (the open never waits
+// for a writer); past a file size limit the write fails with a message, the
+// executable and its older backup stay, and no temporary is left.
+TEST_F(SetupTest, AFifoOrTheFileSizeLimitChangesNothing) {
+    std::string fifo = Dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    for (const char* command : {"show", "reset"}) {
+        Result r = Run({"-f", fifo, command});
+        EXPECT_EQ(r.Status, 1) << command;
+        EXPECT_NE(r.Err.find("not a regular file"), std::string::npos) << r.Err;
+    }
+
+    WriteFile(Exe + ".bak", "older");
+    FileLimit = 4096;
+    Result r = Run({"-f", Exe, "set", "insert", "off"});
+    FileLimit = -1;
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("cannot write"), std::string::npos) << r.Err;
+    EXPECT_TRUE(ReadFile(Exe) == Original);
+    EXPECT_EQ(ReadFile(Exe + ".bak"), "older");
+    for (const auto& entry : std::filesystem::directory_iterator(Dir))
+        EXPECT_EQ(entry.path().filename().string().find(".pelix-setup"), std::string::npos)
             << entry.path();
 }
 

@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,6 +49,33 @@ bool WriteAll(int fd, const Bytes& data) {
     return true;
 }
 
+// The temporaries being written, for the clean-up of an ending signal: fixed
+// buffers, so that the handler needs no allocation.
+constexpr int MaxTemps = 3;
+char TempPaths[MaxTemps][PATH_MAX];
+volatile sig_atomic_t TempLive[MaxTemps];
+
+void Track(const std::string& path) {
+    for (int i = 0; i < MaxTemps; i++)
+        if (!TempLive[i] && path.size() < sizeof TempPaths[i]) {
+            std::memcpy(TempPaths[i], path.c_str(), path.size() + 1);
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            TempLive[i] = 1;
+            return;
+        }
+}
+
+void Untrack(const std::string& path) {
+    for (int i = 0; i < MaxTemps; i++)
+        if (TempLive[i] && path == TempPaths[i]) TempLive[i] = 0;
+}
+
+// A temporary of ours removed, and forgotten.
+void Discard(const std::string& path) {
+    unlink(path.c_str());
+    Untrack(path);
+}
+
 // What a file written to a target keeps: the replaced file's mode and owner,
 // or for a new file the mode given.
 struct Keep {
@@ -66,6 +95,7 @@ bool PrepareFile(const std::string& target, const Bytes& data, const Keep& keep,
         *error = Reason("cannot create a temporary file in", DirOf(target));
         return false;
     }
+    Track(name.data());
     bool ok = WriteAll(fd, data);
     if (!ok) *error = Reason("cannot write", name.data());
     // Owner first: changing it clears the set-id bits that the mode then restores.
@@ -87,7 +117,7 @@ bool PrepareFile(const std::string& target, const Bytes& data, const Keep& keep,
         ok = false;
     }
     if (!ok) {
-        unlink(name.data());
+        Discard(name.data());
         return false;
     }
     *temp = name.data();
@@ -99,9 +129,10 @@ bool PrepareFile(const std::string& target, const Bytes& data, const Keep& keep,
 bool CommitFile(const std::string& temp, const std::string& target, std::string* error) {
     if (rename(temp.c_str(), target.c_str()) != 0) {
         *error = Reason("cannot replace", target);
-        unlink(temp.c_str());
+        Discard(temp);
         return false;
     }
+    Untrack(temp);
     int dir = open(DirOf(target).c_str(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
         fsync(dir);
@@ -233,7 +264,9 @@ bool ReadImage(const std::string& path, ImageFile* image, std::string* error) {
         return false;
     }
     image->RealPath = resolved;
-    int fd = open(resolved, O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO named as the executable cannot hold the
+    // open up; it is refused below as no regular file.
+    int fd = open(resolved, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         *error = Reason("cannot open", path);
         return false;
@@ -254,6 +287,7 @@ bool ReadImage(const std::string& path, ImageFile* image, std::string* error) {
         close(fd);
         return false;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     image->Mode = unsigned(st.st_mode & 07777);
     image->Uid = long(st.st_uid);
     image->Gid = long(st.st_gid);
@@ -305,19 +339,65 @@ bool WriteImage(const ImageFile& image, const Bytes& data, const std::string& ou
     if (!out.empty())
         return !Unreplaceable(target, error) && ReplaceFile(target, data, keep, error);
 
-    // The new file is made whole first and the backup written only when
-    // nothing is left that would stop the replace.
+    // The new file and the backup are made whole first; the backup takes its
+    // name only when nothing is left that would stop the replace, and the
+    // older backup comes back if the replace still fails. The backup name is
+    // never followed: a link there is replaced by the backup itself.
     std::string temp;
     if (!PrepareFile(target, data, keep, &temp, error)) return false;
-    std::string bak = target + ".bak", bakTarget;
-    Keep bakKeep;
-    if (Unreplaceable(target, error) || !TargetOf(bak, keep.Mode, &bakTarget, &bakKeep, error) ||
-        !ReplaceFile(bakTarget, image.Data, keep, error)) {
-        unlink(temp.c_str());
+    std::string bak = target + ".bak", bakTemp, older;
+    struct stat st;
+    bool hadOlder = lstat(bak.c_str(), &st) == 0;
+    if (hadOlder && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        *error = bak + " is not a regular file: no backup is written over it";
+        Discard(temp);
         return false;
     }
-    *backup = bakTarget;
-    return CommitFile(temp, target, error);
+    if (Unreplaceable(target, error) || !PrepareFile(bak, image.Data, keep, &bakTemp, error)) {
+        Discard(temp);
+        return false;
+    }
+    if (hadOlder) {
+        older = DirOf(bak) + "/.pelix-setup-older";
+        for (int tries = 0;; tries++) {
+            std::string candidate = older + std::to_string(getpid()) + "-" + std::to_string(tries);
+            if (link(bak.c_str(), candidate.c_str()) == 0) {
+                older = candidate;
+                Track(older);
+                break;
+            }
+            if (errno != EEXIST || tries > 100) {
+                older.clear();  // no second name here: the older backup cannot come back
+                break;
+            }
+        }
+    }
+    if (rename(bakTemp.c_str(), bak.c_str()) != 0) {
+        *error = Reason("cannot write the backup", bak);
+        Discard(bakTemp);
+        Discard(temp);
+        if (!older.empty()) Discard(older);
+        return false;
+    }
+    Untrack(bakTemp);
+    if (!CommitFile(temp, target, error)) {
+        if (!older.empty() && rename(older.c_str(), bak.c_str()) == 0)
+            Untrack(older);
+        else if (!hadOlder)
+            unlink(bak.c_str());
+        return false;
+    }
+    if (!older.empty()) Discard(older);
+    *backup = bak;
+    return true;
+}
+
+void RemoveTemporaries() {
+    for (int i = 0; i < MaxTemps; i++)
+        if (TempLive[i]) {
+            unlink(TempPaths[i]);
+            TempLive[i] = 0;
+        }
 }
 
 }  // namespace setup

@@ -25,12 +25,16 @@ bool ReadImage(const std::string& path, ImageFile* image, std::string* error);
 // section it names lies within it (a cut copy is not). False with *why.
 bool WholeExecutable(const Bytes& data, std::string* why);
 // Writes data over the image's file, the previous contents kept in RealPath +
-// ".bak" (written only once the new file is ready to take its place); or,
+// ".bak" (taking that name only once the new file is ready to take its place;
+// a link at that name is replaced, never followed; the older backup is back
+// when the replace fails at the last step); or,
 // when out is not empty, to out alone. Only regular files are replaced (links
 // followed), each keeping its mode and owner; a new out gets the image's mode.
 // False with *error, and the target untouched, when any step fails. *written
 // names the file written, *backup the backup (empty when none).
 bool WriteImage(const ImageFile& image, const Bytes& data, const std::string& out,
                 std::string* written, std::string* backup, std::string* error);
+// Removes the temporaries of writes under way (from a signal handler: async-signal-safe).
+void RemoveTemporaries();
 
 }  // namespace setup

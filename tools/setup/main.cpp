@@ -8,6 +8,7 @@
 // failed, 2 wrong usage.
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -301,9 +302,21 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error, bool* h
     return true;
 }
 
+// An ending signal removes the temporaries of a write under way, then ends
+// the program as the signal would.
+void EndBySignal(int sig) {
+    RemoveTemporaries();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past a file size limit a write fails (and is cleaned up) instead of
+    // ending the program with its temporaries left.
+    signal(SIGXFSZ, SIG_IGN);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) signal(sig, EndBySignal);
     Options o;
     std::string error;
     bool help = false;
