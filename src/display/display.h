@@ -41,6 +41,9 @@ bool EgaPresent();
 void WriteRow(int row);  // RowChars/RowAttrs to the screen row, raw, no glyphs
 void WriteTextRow(
     int row);  // the same with RowGlyphs, control characters as letters in ControlAttr
+// n laid-out cells from (row, col) on, with their glyphs; control characters as
+// letters in ControlAttr.
+void WriteCells(const LaidCell* cells, int n, int row, int col);
 // The characters of s in attr from (row, col) on.
 void WriteString(const String& s, int row, int col, uint8_t attr);
 // attr into count cells from (row, col) on; their characters stay.

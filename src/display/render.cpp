@@ -233,7 +233,6 @@ void DrawStatusLine(WindowPtr w) {
         PutNumber(ByteNoCol + extra, w->BytePos);
     }
     WriteRow(w->TopRow);
-    VideoClearUtf8Row(uint16_t(w->TopRow - 1));
 }
 
 // The part of name after its last ':' or '\'; the last character is not tested.
@@ -258,7 +257,6 @@ void DrawTextRow(LinePtr line, int row, int left) {
     if (line && !Identity(style)) {
         LayOutTextRow(line, left, style);
         WriteTextRow(row);
-        VideoClearUtf8Row(uint16_t(row - 1));
         return;
     }
     std::memset(RowChars, BlankChar, size_t(width));
@@ -303,7 +301,6 @@ void DrawTextRow(LinePtr line, int row, int left) {
         }
     }
     WriteTextRow(row);
-    VideoClearUtf8Row(uint16_t(row - 1));
 }
 
 // w's text rows, those below the cursor row first; gives way to a waiting key

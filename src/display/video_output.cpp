@@ -148,6 +148,20 @@ void WriteTextRow(int row) {
     StoreCells(row, chars, attrs, 1, ScreenWidth, RowGlyphs);
 }
 
+void WriteCells(const LaidCell* cells, int n, int row, int col) {
+    uint8_t chars[VideoMaxCols], attrs[VideoMaxCols];
+    VideoGlyph glyphs[VideoMaxCols];
+    if (n > VideoMaxCols) n = VideoMaxCols;
+    for (int i = 0; i < n; i++) {
+        const LaidCell& c = cells[i];
+        bool control = c.Char < 0x20 && c.Code == 0;
+        chars[i] = control ? uint8_t(c.Char + 0x40) : c.Char;
+        attrs[i] = control ? ControlAttr : c.Attr;
+        glyphs[i] = VideoGlyph{c.Code, c.Mark, c.Flags};
+    }
+    StoreCells(row, chars, attrs, col, n, glyphs);
+}
+
 // The characters of s in attr from (row, col) on.
 void WriteString(const String& s, int row, int col, uint8_t attr) {
     uint8_t attrs[255];

@@ -25,6 +25,9 @@ void ConsoleDelay(int ms);
 void ConsoleClearScreen();
 // Cursor placement, 1-based column and row.
 void ConsoleGotoXY(int col, int row);
+// Keys typed from now on are characters of a UTF-8 text (a prompt of one): a
+// character beyond ASCII comes as its UTF-8 bytes; off, as its CP437 byte.
+void ConsoleSetUtf8Typing(bool on);
 // The screen stays 80 x 25, drawn top left, whatever the terminal's size (before ConsoleInit).
 void ConsoleFixScreenSize();
 // The console layer's own Ctrl-Break checking (the viewer turns it off).

@@ -34,10 +34,41 @@ int LastColumn() {
     return ScreenWidth > 0 ? ScreenWidth : 80;
 }
 
+// A field of a UTF-8 text shows its characters: its bytes are laid out into
+// cells as the text's rows are.
+bool Utf8Field(const Field& f) {
+    return f.Visible && CurrentWindow && CurrentWindow->Utf8Text;
+}
+
+LayoutStyle FieldLayout() {
+    LayoutStyle s{};
+    s.Utf8 = true;
+    s.Colour = ColourDisplay;
+    s.Attr = MessageAttr;
+    return s;
+}
+
 void PlaceFieldCursor(const Field& f, int p) {
+    if (Utf8Field(f)) p = CellOfColumn(f.Text.Ch, f.Text.Length(), FieldLayout(), p);
     int c = f.Col + p;
     if (c > LastColumn()) c = LastColumn();
     ConsoleGotoXY(c, f.Row);
+}
+
+// The field's whole text laid out into cells from its first column, the rest
+// of its area blank.
+void DrawUtf8Field(const Field& f) {
+    const LayoutStyle style = FieldLayout();
+    const int first = f.Col + 1;
+    const int textEnd =
+        f.Col + CellOfColumn(f.Text.Ch, f.Text.Length(), style, f.Text.Length() + 1) - 1;
+    int last = f.Col + f.Width - 2;
+    if (last < textEnd) last = textEnd;
+    if (last > LastColumn()) last = LastColumn();
+    if (first > last) return;
+    static LaidCell cells[VideoMaxCols];
+    LayOutCells(f.Text.Ch, f.Text.Length(), style, 1, last - first + 1, cells);
+    WriteCells(cells, last - first + 1, f.Row, first);
 }
 
 // Redraws the text from position a on, control characters as letters in
@@ -45,6 +76,10 @@ void PlaceFieldCursor(const Field& f, int p) {
 // are not touched.
 void DrawFrom(const Field& f, int a) {
     if (!f.Visible) return;
+    if (Utf8Field(f)) {
+        DrawUtf8Field(f);
+        return;
+    }
     const int last = LastColumn();
     String run;
     run.Clear();
@@ -106,6 +141,16 @@ void EnterCharacter(Field& f, uint8_t c) {
     }
 }
 
+// The position one character after (dir > 0) or before p: a byte, or in a
+// UTF-8 field a whole character.
+int StepInField(const Field& f, int p, int dir) {
+    if (!Utf8Field(f)) return p + (dir > 0 ? 1 : -1);
+    const uint8_t* t = f.Text.Ch;
+    const int len = f.Text.Length();
+    return dir > 0 ? NextCellColumn(t, len, FieldLayout(), p)
+                   : PrevCellColumn(t, len, FieldLayout(), p);
+}
+
 bool IsBlank(const Field& f, int p) {
     return f.Text[p] == BlankChar;
 }
@@ -141,7 +186,7 @@ bool HandleFieldKey(Field& f, uint8_t k, const String& initial) {
             f.Pos = 1;
             break;
         case CtrlD:
-            if (f.Pos <= f.Text.Length()) f.Pos++;
+            if (f.Pos <= f.Text.Length()) f.Pos = StepInField(f, f.Pos, 1);
             break;
         case CtrlE:
             f.Pos = f.Text.Length() + 1;
@@ -151,15 +196,16 @@ bool HandleFieldKey(Field& f, uint8_t k, const String& initial) {
             break;
         case CtrlG:
             if (f.Pos <= f.Text.Length()) {
-                f.Text.Delete(f.Pos, 1);
+                f.Text.Delete(f.Pos, StepInField(f, f.Pos, 1) - f.Pos);
                 DrawFrom(f, f.Pos);
             }
             break;
         case CtrlH:
         case DelKey:
             if (f.Pos >= 2) {
-                f.Pos--;
-                f.Text.Delete(f.Pos, 1);
+                int from = StepInField(f, f.Pos, -1);
+                f.Text.Delete(from, f.Pos - from);
+                f.Pos = from;
                 DrawFrom(f, f.Pos);
             }
             break;
@@ -175,7 +221,7 @@ bool HandleFieldKey(Field& f, uint8_t k, const String& initial) {
             LoadText(f, initial);
             break;
         case CtrlS:
-            if (f.Pos > 1) f.Pos--;
+            if (f.Pos > 1) f.Pos = StepInField(f, f.Pos, -1);
             break;
         case CtrlV:
             PromptInsert = !PromptInsert;
@@ -229,12 +275,9 @@ void EditField(int col, int row, int width, int maxlen, bool visible, String& te
     f.Text.Clear();
     String initial;
     initial.Set(text);
-    // In a UTF-8 text the answer is typed and shown as UTF-8 too. The mark
-    // stays after the edit, which leaves the row's text in place.
-    if (visible && CurrentWindow && CurrentWindow->Utf8Text)
-        VideoSetUtf8OwnRow(uint8_t(row - 1));
-    else if (visible)
-        VideoClearUtf8Row(uint8_t(row - 1));
+    // In a UTF-8 text the answer is typed and shown as UTF-8 too.
+    const bool utf8 = Utf8Field(f);
+    if (utf8) ConsoleSetUtf8Typing(true);
     LoadText(f, initial);
 
     bool first = true;
@@ -253,6 +296,7 @@ void EditField(int col, int row, int width, int maxlen, bool visible, String& te
         }
         done = HandleFieldKey(f, k, initial);
     }
+    if (utf8) ConsoleSetUtf8Typing(false);
     text.Set(f.Text);
 }
 

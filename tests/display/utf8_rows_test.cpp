@@ -181,6 +181,26 @@ TEST_F(Utf8Rows, FindTypedInUtf8FindsItAndCountsBytes) {
         << HeadlessScreenDump();
 }
 
+TEST_F(Utf8Rows, PromptEditsWholeCharacters) {
+    Utf8Text({"caf\xc3\xa9"});
+    SettleScreen();
+    // Each run ends inside the prompt, so each types the keys from the start.
+    const std::string typed = Ctrl('Q') + "f" +
+                              "a\xc3\xa9"
+                              "c" +
+                              Ctrl('S') + Ctrl('S');
+    RunKeys(typed);
+    EXPECT_EQ(HeadlessPresentedCursorCol(), 16) << "back over c and e acute";
+    // ^G deletes e acute's two bytes at once.
+    RunKeys(typed + Ctrl('G'));
+    EXPECT_EQ(HeadlessPresentedText(1).substr(0, 17), " Search for:  ac ");
+    EXPECT_EQ(HeadlessPresentedCursorCol(), 16);
+    // Backspace after a character of three bytes takes all three.
+    RunKeys(typed + Ctrl('G') + Ctrl('D') + "\xe2\x80\x94" + Ctrl('H'));
+    EXPECT_EQ(HeadlessPresentedText(1).substr(0, 17), " Search for:  ac ");
+    EXPECT_EQ(HeadlessPresentedCursorCol(), 17);
+}
+
 TEST_F(Utf8Rows, ScrollingTakesTheRowMarksAlong) {
     std::vector<std::string> lines;
     for (int i = 1; i <= 40; i++) lines.push_back("\xc3\xa9 line " + std::to_string(i));

@@ -300,7 +300,9 @@ void ConsoleGotoXY(int col, int row) {
     BiosSetCursorPosition(uint16_t(row - 1), uint16_t(col - 1));
 }
 
-void ConsoleFixScreenSize() {}  // the machine's screen changes only when a test says so
+void ConsoleFixScreenSize() {}
+void ConsoleSetUtf8Typing(bool) {}  // the keys of a script are bytes already  // the machine's
+                                    // screen changes only when a test says so
 
 void ConsoleSetBreakCheck(bool) {}  // the machine has no break check to turn off
 void ConsoleShutdown() {}

@@ -69,6 +69,7 @@ static uint8_t TextAttr;           // the console's text attribute
 static uint8_t InBuf[512];  // bytes read, not yet decoded
 static int InLen;
 static bool Incomplete;  // InBuf starts with an unfinished sequence
+static bool Utf8Typing;  // characters typed now come as their UTF-8 bytes
 static uint64_t IncompleteSinceNs;
 static uint8_t Keys[256];  // decoded key bytes
 static int KeyHead, KeyCount;
@@ -417,18 +418,14 @@ static void PushKey(uint8_t b) {
     KeyCount++;
 }
 
-// Whether the cursor stands on a row of UTF-8 text (a prompt of a UTF-8 text
-// included): characters typed there come as their UTF-8 bytes.
-static bool CursorOnUtf8Row() {
-    uint16_t row, col;
-    BiosGetCursorPosition(&row, &col);
-    return row < VideoRows && VideoUtf8OwnRows()[row];
+void ConsoleSetUtf8Typing(bool on) {
+    Utf8Typing = on;
 }
 
 // Decode the bytes read so far into keys, as far as the key buffer has room.
 static void DecodeInput(bool final) {
     Incomplete = false;
-    Decoder.Utf8Chars = Decoder.Utf8 && CursorOnUtf8Row();
+    Decoder.Utf8Chars = Decoder.Utf8 && Utf8Typing;
     while (InLen > 0 && KeyCount <= int(sizeof Keys) - 4) {
         uint8_t out[4];
         int outLen = 0;
@@ -530,6 +527,7 @@ void ConsoleInit() {
     Ending = TtyGone = false;
     InLen = KeyHead = KeyCount = 0;
     Incomplete = false;
+    Utf8Typing = false;
     IncompleteSinceNs = LastPresentNs = LastPollNs = 0;
     PresentedChanges = VideoChangeCount - 1;
     TermSignal = 0;
