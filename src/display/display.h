@@ -60,6 +60,11 @@ bool ScreenSizeChanged();
 // The geometry to the terminal's size; the windows shared out again over the
 // new window area (see windows' RelayWindows), columns kept visible, all redrawn.
 void ResizeScreen();
+// While a command waits for a key (a prompt, a question, a found string): a new
+// terminal size is taken on and the windows are drawn again at once; the message
+// row (the prompt's or question's own) stays as it is, and RedrawPending asks
+// for the rest once the command ends.
+void TakeNewScreenSize();
 
 // ---- window rendering (render.cpp) -------------------------------------------------------
 // How w's text is laid out into cells (its style, the display's colours).

@@ -11,6 +11,7 @@
 
 #include "display/display.h"
 #include "install/install.h"
+#include "platform/console.h"
 #include "platform/video.h"
 
 static constexpr uint16_t StatusPort = 0x3DA;
@@ -66,6 +67,17 @@ void ResizeScreen() {
     }
     RedrawPending = true;
     CursorPending = true;
+}
+
+void TakeNewScreenSize() {
+    if (!ScreenSizeChanged()) return;
+    ResizeScreen();
+    if (!CurrentWindow) return;
+    ForEachWindow(CurrentWindow, [](WindowPtr w) {
+        DrawWindowText(w);
+        DrawStatusLine(w);
+    });
+    ConsolePresent();
 }
 
 // An EGA-class BIOS answers the information request by changing CX.

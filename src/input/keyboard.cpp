@@ -66,9 +66,12 @@ uint8_t GetKey() {
 }
 
 // Waits (sleeping in the console) for a byte; 0 and no byte taken when the
-// command has been aborted.
+// command has been aborted. A new terminal size meanwhile redraws the windows.
 uint8_t WaitKey() {
-    while (!PollKeyboard() && !CommandAborted) ConsoleIdle(-1);
+    while (!PollKeyboard() && !CommandAborted) {
+        ConsoleIdle(-1);
+        TakeNewScreenSize();
+    }
     if (CommandAborted) return 0;
     return GetKey();
 }

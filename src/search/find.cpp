@@ -294,7 +294,10 @@ void ShowOccurrence(int s, int len) {
 // Until a key is in the type-ahead ring or the command is aborted; the key is
 // left there to run as the next command.
 void AwaitKey() {
-    while (!PollKeyboard() && !CommandAborted) ConsoleIdle(-1);
+    while (!PollKeyboard() && !CommandAborted) {
+        ConsoleIdle(-1);
+        TakeNewScreenSize();
+    }
 }
 
 }  // namespace

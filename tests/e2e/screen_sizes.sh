@@ -165,5 +165,20 @@ for size in 200x60 100x30 81x25 80x25; do
     e2e_tmux resize-window -t e2e -x "${size%x*}" -y "${size#*x}"
 done
 back_to_80x25 "a run of resizes"
+
+# A resize while a prompt is open: the windows are laid out and drawn again at
+# once, the prompt keeps its row and its answer, and Esc leaves it as ever.
+e2e_keys C-q f
+e2e_wait_for "Search for:" || e2e_fail "no find prompt"
+e2e_keys "abc"
+e2e_tmux resize-window -t e2e -x 120 -y 40
+wait_exact_row 2 "$(status_of 120 one.txt 1 1 1)"
+[ "$(e2e_screen | grep -c '^ //PELIX// Reading ')" = 3 ] || e2e_fail "not three status lines at 120 x 40"
+[ "$(e2e_screen | sed -n 1p | sed 's/ *$//')" = " Search for:  abc" ] ||
+    e2e_fail "the prompt row after the resize: '$(e2e_screen | sed -n 1p)'"
+[ "$(cursor)" = "17,0" ] || e2e_fail "the cursor is not after the answer: $(cursor)"
+e2e_keys Escape
+e2e_tmux resize-window -t e2e -x 80 -y 25
+back_to_80x25 "a resize during a prompt"
 e2e_keys C-k q C-k q C-k q
-echo "ok: start screens of 80 x 25, 80 x 24, 120 x 40; three windows through resizes"
+echo "ok: start screens of 80 x 25, 80 x 24, 120 x 40; three windows through resizes, one during a prompt"
