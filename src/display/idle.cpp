@@ -41,7 +41,8 @@ void MarkBlockLines() {
 // LineNo and BytePos of w counted afresh from its cursor back to the first
 // line, a line end counting as the bytes it takes in the file (1 in a Unix
 // text, 2 in a DOS text); a change asks for a redraw. A walk that gives way
-// stores nothing.
+// stores nothing. The pieces of one line count as that line, with no line end
+// between them.
 //
 // The line of the last finished count is remembered with its number and the
 // bytes before it; while no text has changed since, the walk goes from the
@@ -70,17 +71,19 @@ void RecountPosition(WindowPtr w) {
             break;
         }
         back = back->Prev;
-        backSteps++;
-        backBytes += LineLength(back) + lineEnd;
+        const bool backGoesOn = Continues(back);
+        backSteps += !backGoesOn;
+        backBytes += TextLength(back) + (backGoesOn ? 0 : lineEnd);
         if (ahead && known) {
             if (ahead == known) {
                 n = w->KnownLineNo - aheadSteps;
                 before = w->KnownBytes - aheadBytes;
                 break;
             }
-            aheadBytes += LineLength(ahead) + lineEnd;
+            const bool aheadGoesOn = Continues(ahead);
+            aheadBytes += TextLength(ahead) + (aheadGoesOn ? 0 : lineEnd);
             ahead = ahead->Next;
-            aheadSteps++;
+            aheadSteps += !aheadGoesOn;
         }
         if (step % 4 == 0 && KeyWaiting()) return;
     }
@@ -92,7 +95,7 @@ void RecountPosition(WindowPtr w) {
     w->KnownEdits = TextEdits;
     w->KnownLineEnd = lineEnd;
     // A cursor past the end of its line counts as standing on its last character.
-    int len = LineLength(cur);
+    int len = TextLength(cur);
     int64_t bytes = before + (w->CursorCol > len ? len : w->CursorCol);
     if (bytes != w->BytePos) RedrawPending = true;
     w->BytePos = bytes;

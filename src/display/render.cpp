@@ -132,7 +132,7 @@ void LayOutTextRow(LinePtr line, int left, const LayoutStyle& style) {
     const int width = ScreenWidth;
     static LaidCell cells[VideoMaxCols];
     const uint8_t* text = &line->Text[1];
-    const int len = LineLength(line);
+    const int len = TextLength(line);
     LayOutCells(text, len, style, left, width, cells);
     int from = 0, to = -1;
     bool block = BlockColumns(line, &from, &to);
@@ -169,14 +169,14 @@ LayoutStyle TextLayout(WindowPtr w) {
 int CellOfLineColumn(WindowPtr w, LinePtr line, int col) {
     LayoutStyle s = TextLayout(w);
     if (Identity(s) || !line) return col;
-    return CellOfColumn(&line->Text[1], LineLength(line), s, col);
+    return CellOfColumn(&line->Text[1], TextLength(line), s, col);
 }
 
 int CursorCell(WindowPtr w) {
     LayoutStyle s = TextLayout(w);
     if (Identity(s)) return w->CursorCol;
     const uint8_t* text = &w->CurLine->Text[1];
-    const int len = LineLength(w->CurLine);
+    const int len = TextLength(w->CurLine);
     return CellOfColumn(text, len, s, ShownColumn(text, len, s, w->CursorCol));
 }
 
@@ -184,14 +184,14 @@ void KeepCursorOnCell(WindowPtr w) {
     LayoutStyle s = TextLayout(w);
     if (Identity(s)) return;
     w->CursorCol =
-        int16_t(ShownColumn(&w->CurLine->Text[1], LineLength(w->CurLine), s, w->CursorCol));
+        int16_t(ShownColumn(&w->CurLine->Text[1], TextLength(w->CurLine), s, w->CursorCol));
 }
 
 int StepColumn(WindowPtr w, int col, int dir) {
     LayoutStyle s = TextLayout(w);
     if (Identity(s)) return dir > 0 ? col + 1 : col - 1;
     const uint8_t* text = &w->CurLine->Text[1];
-    const int len = LineLength(w->CurLine);
+    const int len = TextLength(w->CurLine);
     return dir > 0 ? NextCellColumn(text, len, s, col) : PrevCellColumn(text, len, s, col);
 }
 
@@ -262,7 +262,7 @@ void DrawTextRow(LinePtr line, int row, int left) {
     std::memset(RowChars, BlankChar, size_t(width));
     std::memset(RowAttrs, TextAttr, size_t(width));
     if (line) {
-        int n = LineLength(line) - left + 1;
+        int n = TextLength(line) - left + 1;
         if (n > width) n = width;
         if (n > 0) std::memcpy(RowChars, &line->Text[left], size_t(n));
 

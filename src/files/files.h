@@ -8,19 +8,19 @@
 #include "text/io_buffer.h"
 #include "text/text_store.h"
 
-constexpr int MaxLoadedLine = 998;          // longer lines are cut into pieces of this size
-extern NameStr LastOpenName;                // empty: initial value of the open prompt
-extern NameStr LastBlockName;               // empty: initial value of the block-write prompt
-extern bool CritErrorSeen;                  // start false; true: the critical-error handler ran
-extern uint8_t CritErrorCode;               // 0: the code DOS passed to it
+constexpr int MaxLoadedLine = 998;  // longer lines are cut into pieces of this size
+extern NameStr LastOpenName;        // empty: initial value of the open prompt
+extern NameStr LastBlockName;       // empty: initial value of the block-write prompt
+extern bool CritErrorSeen;          // start false; true: the critical-error handler ran
+extern uint8_t CritErrorCode;       // 0: the code DOS passed to it
 
 // ---- DOS errors (dos_errors.cpp) ---------------------------------------------------
 // Every file operation ends in a status check; a failure shows error 128 for a critical error,
 // else the I/O result itself (2, 3, 5, 100, 101, ...), and so sets CommandFailed.
 uint8_t CritErrorHandler(uint8_t code);  // the 24h handler: records, answers "ignore"
-void FilesInit();  // start-up step 7: prompt names empty, the critical-error handler installed
-uint16_t IoStatus();                     // reads and clears the I/O result and the record
-bool ReportIoStatus();                   // true on failure, after the error was shown
+void FilesInit();       // start-up step 7: prompt names empty, the critical-error handler installed
+uint16_t IoStatus();    // reads and clears the I/O result and the record
+bool ReportIoStatus();  // true on failure, after the error was shown
 // Up to count bytes into buf, got how many (fewer: the end of the file); the failure is shown.
 bool ReadBlockChecked(FileRec& f, uint8_t* buf, uint16_t count, uint16_t& got);  // true on failure
 // count bytes from buf; a failure shows its error.
@@ -94,7 +94,7 @@ bool ShareOpenText(const NameStr& name);
 void ReadFileIntoText(const NameStr& name);
 // A line of count positions after the current line, made current; false after error 35
 // with CommandFailed cleared, so that the lines read so far stay.
-bool StoreLoadedLine(int count);
+bool StoreLoadedLine(int count, uint16_t flags = 0);
 
 // ---- the help (help.cpp) -------------------------------------------------------------------
 // The help in a window divided off (the first file: the NONAME window), or sharing the text of a

@@ -6,7 +6,12 @@
 // every LF ends a line and ^Z is a character. The file's first LF decides: with
 // no CR right before it the text is a Unix one (never with OptionDos); a CR LF
 // there, or no LF at all, makes a DOS text. A line longer than MaxLoadedLine is
-// stored as several lines. A line still unfinished when fewer than 1000
+// stored as several records: in a DOS text each is a line; in a Unix text they
+// are the pieces of one line (each but the last with ContinuesBit), and every
+// record keeps its exact length, trailing blanks included. A Unix text that
+// ends without an LF leaves its last piece going on into the line after it
+// (the empty rest of the line the file went in at), so no line end is added
+// when it is written. A line still unfinished when fewer than 1000
 // positions of the block remain moves to the front of the buffer and the next
 // block is appended behind it, so a line or a CR LF that crosses a block
 // boundary is found whole. Each line is copied once, straight from the buffer
@@ -46,6 +51,7 @@ constexpr int CarryFrom = IoBufferSize - MaxLineChars;
 // Set before every block by the reader's loop, -1 again after it.
 static int64_t BlockRoom;
 static TextRec* ReadingText;  // the record of the text being read into; nil: look it up
+static LinePtr ReadingAfter;  // the line the file's records go in after; nil: no read
 
 static bool IsNoName(const NameStr& name) {
     return name == "NONAME";
@@ -461,6 +467,7 @@ static uint32_t RoundedBytes(uint32_t n) {
 // where each starts in IoBuffer and its length.
 struct PendingLine {
     uint16_t Start, Len;
+    uint16_t Flags;  // the record's Flags: 0 in a DOS text
 };
 static PendingLine Pending[IoBufferSize + 1];
 constexpr int OverCopy = 128;  // a line this long or shorter is copied as this many bytes
@@ -479,12 +486,15 @@ static bool StorePendingLines(int count, uint32_t bytes) {
     LinePtr prev = w->CurLine, after = prev->Next;
     TextRec* text = ReadingText ? ReadingText : TextOf(w);
     bool atEnd = text && text->LastLine == prev;
+    // Lines: the records that follow no piece going on, and the one after them.
+    int32_t lines = after && !Continues(prev) ? -1 : 0;
     for (int k = 0; k < count; k++) {
         int len = Pending[k].Len;
         LinePtr l = FarAt<LineRec>(off);
         l->Prev = prev;
         l->Text = FarAt<uint8_t>(off + LineRecBytes);
-        l->Flags = 0;
+        lines += !Continues(prev);
+        l->Flags = Pending[k].Flags;
         l->Capacity = int16_t(len + 1);
         prev->Next = l;
         uint8_t* t = l->Text.Raw();
@@ -505,10 +515,11 @@ static bool StorePendingLines(int count, uint32_t bytes) {
     }
     prev->Next = after;
     if (after) after->Prev = prev;
+    if (after) lines += !Continues(prev);
     w->CurLine = prev;
     NoteTextEdit();
     if (text) {
-        text->LineCount += count;
+        text->LineCount += lines;
         if (atEnd) text->LastLine = prev;
     }
     return true;
@@ -527,6 +538,26 @@ static struct {
     bool ToldUnix;       // the styles it was given last
     bool ToldUtf8;
 } Styles;
+
+// The records stored before the first LF showed a Unix text are pieces of
+// its first line: each goes on into the next, with its exact length.
+static void MakeFirstLinePieces() {
+    if (!ReadingAfter) return;
+    LinePtr last = CurrentWindow->CurLine;
+    int32_t pieces = 0;
+    for (LinePtr l = ReadingAfter; l != last;) {
+        l = l->Next;
+        KeepLength(l, l->Capacity - 1);  // loaded records are sized exactly, one position over
+        SetFlag(l, ContinuesBit);
+        pieces++;
+    }
+    if (pieces == 0) return;
+    NoteTextEdit();
+    // The first of them still counts; so does the line after them, which now
+    // follows a piece going on, until the rest of the first line is stored.
+    TextRec* text = ReadingText ? ReadingText : TextOf(CurrentWindow);
+    if (text) text->LineCount -= pieces - 1 + (last->Next ? 1 : 0);
+}
 
 static void StartStyles() {
     Styles.LineEndsKnown = OptionDos;
@@ -549,11 +580,13 @@ static void StartStyles() {
             int j = int(static_cast<const uint8_t*>(lf) - IoBuffer);
             Styles.UnixText = !(j > 1 && IoBuffer[j - 1] == CR);
             Styles.LineEndsKnown = true;
+            if (Styles.UnixText) MakeFirstLinePieces();
         } else if (n < IoBufferSize || exhausted) {
             Styles.LineEndsKnown = true;  // no line end at all: a DOS text
         } else if (std::memchr(&IoBuffer[kept + 1], CtrlZ, size_t(got))) {
             Styles.UnixText = LookPastCtrlZ(f, n);
             Styles.LineEndsKnown = true;
+            if (Styles.UnixText) MakeFirstLinePieces();
         }
         // Else the block is stored as a DOS one: without an LF it has no line
         // end in either style.
@@ -622,12 +655,15 @@ static void ReadLines(FileRec& f) {
                 kept = n - i + 1;  // moved to the front once the block's lines are stored
                 break;
             }
+            uint16_t flags = 0;
             if (j) {
                 len = j - i;
                 next = unixText ? j + 1 : j + 2;
+                if (unixText) flags = uint16_t(KeptLengthBit | len);
             } else {
                 len = n - i + 1 < MaxLoadedLine ? n - i + 1 : MaxLoadedLine;
                 next = i + len;
+                if (unixText) flags = uint16_t(KeptLengthBit | ContinuesBit | len);
             }
             if (bulk) {
                 // The room test of StoreLoadedLine, line by line, against the
@@ -642,9 +678,10 @@ static void ReadLines(FileRec& f) {
                 pendingBytes += taken;
                 Pending[pending].Start = uint16_t(i);
                 Pending[pending].Len = uint16_t(len);
+                Pending[pending].Flags = flags;
                 pending++;
             } else {
-                if (!StoreLoadedLine(len + 1)) return;
+                if (!StoreLoadedLine(len + 1, flags)) return;
                 uint8_t* t = CurrentWindow->CurLine->Text.Raw();
                 t[0] = BlankChar;
                 CopyPiece(t + 1, &IoBuffer[i], len);
@@ -679,10 +716,12 @@ static void InsertFileLines(FileRec& f) {
     ExactLineSize = true;
     w->LineNo = 1;
     ReadingText = TextOf(w);
+    ReadingAfter = cur;
     DropHeld();  // left by a read that was ended inside one of its waits (a headless run)
     ReadLines(f);
     DropHeld();
     ReadingText = nullptr;
+    ReadingAfter = LinePtr();
     BlockRoom = -1;
     CloseQuietly(f);
     HeapReserve = NormalReserve;
@@ -720,10 +759,10 @@ static void ReadOpenFile(FileRec& f) {
     InsertFileLines(f);
 }
 
-// A line record of count positions (exactly sized while reading), linked after
-// the current line and made the current line. False after error 35, which
-// leaves CommandFailed clear: the lines read so far are kept.
-bool StoreLoadedLine(int count) {
+// A line record of count positions (exactly sized while reading) with these
+// Flags, linked after the current line and made the current line. False after
+// error 35, which leaves CommandFailed clear: the lines read so far are kept.
+bool StoreLoadedLine(int count, uint16_t flags) {
     uint16_t size = RoundCapacity(count);
     uint32_t need = uint32_t(size) + LineRecBytes, rec = 0, buf = 0;
     bool room = BlockRoom >= 0 ? int64_t(need) < BlockRoom : HeapRoom(need, HeapReserve);
@@ -744,7 +783,7 @@ bool StoreLoadedLine(int count) {
     LinePtr l = FarAt<LineRec>(rec);
     l->Text = FarAt<uint8_t>(buf);
     l->Capacity = int16_t(size - 1);
-    l->Flags = 0;
+    l->Flags = flags;
     // LinkAfter, written out: it runs for every line of a file. The text's
     // record is looked up once per file, not once per line.
     WindowPtr w = CurrentWindow;
@@ -752,7 +791,10 @@ bool StoreLoadedLine(int count) {
     TextRec* t = ReadingText ? ReadingText : TextOf(w);
     NoteTextEdit();
     if (t) {
-        t->LineCount++;
+        // l counts unless it is a piece of prev's line; the line after it
+        // counts now by what l says, no longer by what prev said.
+        t->LineCount += !Continues(prev);
+        if (prev->Next) t->LineCount += int(!(flags & ContinuesBit)) - int(!Continues(prev));
         if (t->LastLine == prev) t->LastLine = l;
     }
     l->Prev = prev;

@@ -3,9 +3,12 @@
 //
 // Output is gathered in IoBuffer[1..4096]: before a line's characters are
 // added, the gathered bytes are written out if the line would take them past
-// 4094, so a CR LF always fits after it. Lines are written without trailing
-// blanks. A DOS text's lines are joined by CR LF and a file (not a device) ends
-// with one ^Z; a Unix text's lines are joined by LF, with no ^Z. A write given
+// 4094, so a CR LF always fits after it. A DOS text's lines are written
+// without trailing blanks, joined by CR LF, and a file (not a device) ends with
+// one ^Z. A Unix text's lines are written as the text keeps them (TextLength,
+// trailing blanks included), joined by LF, with no ^Z; the pieces of one line
+// are written one after the other, with no line end between them, so a text
+// read from a file is written back byte for byte. A write given
 // up part way (an error, the abort key) is discarded: the target stays as it
 // was.
 #include <cstring>
@@ -119,12 +122,13 @@ void WriteText(const NameStr& name) {
     while (line) {
         PollKeyboard();
         if (CommandAborted) break;
-        int len = LineLength(line);
+        int len = TextLength(line);
         if (!Room(out, len)) break;
         std::memcpy(&IoBuffer[out.Used + 1], &line->Text[1], size_t(len));
         out.Used += len;
+        bool ends = !Continues(line);
         line = line->Next;
-        if (line) AddLineEnd(out);
+        if (line && ends) AddLineEnd(out);
     }
     Finish(out, !line && !CommandFailed && !CommandAborted, device);
 }
@@ -160,8 +164,10 @@ void WriteBlockCommand() {
 }
 
 // The first line from BlockBegin.Col, the lines between whole, the last line
-// up to the column before BlockEnd.Col, padded with blanks where the line is
-// shorter. A walk that reaches the end of the text writes every line.
+// up to the column before BlockEnd.Col; in a DOS text padded with blanks where
+// the line is shorter, in a Unix text only the bytes the line has there (and
+// no line end between the pieces of one line). A walk that reaches the end of
+// the text writes every line.
 void WriteBlock(const NameStr& name) {
     ShowWorking();
     bool device = IsDevice(name);
@@ -172,7 +178,8 @@ void WriteBlock(const NameStr& name) {
         PollKeyboard();
         if (CommandAborted) break;
         int from = line == BlockBegin.Line ? BlockBegin.Col : 1;
-        int to = line == BlockEnd.Line ? BlockEnd.Col - 1 : LineLength(line);
+        int to = line == BlockEnd.Line ? BlockEnd.Col - 1 : TextLength(line);
+        if (out.UnixText && to > TextLength(line)) to = TextLength(line);
         if (from < 1) from = 1;
         if (to > MaxLineChars) to = MaxLineChars;
         int count = to - from + 1;
@@ -192,8 +199,9 @@ void WriteBlock(const NameStr& name) {
             line = LinePtr();
             break;
         }
+        bool ends = !Continues(line);
         line = line->Next;
-        AddLineEnd(out);
+        if (ends) AddLineEnd(out);
     }
     Finish(out, !line && !CommandFailed && !CommandAborted, device);
 }

@@ -16,16 +16,21 @@ bool WindowShowsLine(WindowPtr w, LinePtr line) {
     return false;
 }
 
-// The number of line in w's text: counted back to the first line, or on to
-// the last one and taken from the text's line count, whichever comes first.
+// The number of line's line in w's text: counted back to the first line, or
+// on to the last one and taken from the text's line count, whichever comes
+// first. Only the records that start a line count.
 int32_t NumberOfLine(WindowPtr w, LinePtr line) {
     const TextRec* t = TextOf(w);
-    int32_t steps = 0;
-    for (LinePtr back = line, ahead = line;; steps++) {
-        if (!back->Prev) return steps + 1;
-        if (t && ahead && !ahead->Next) return t->LineCount - steps;
+    int32_t backSteps = 0, aheadSteps = 0;
+    for (LinePtr back = line, ahead = line;;) {
+        if (!back->Prev) return backSteps + 1;
+        if (t && ahead && !ahead->Next) return t->LineCount - aheadSteps;
+        backSteps += StartsLine(back);
         back = back->Prev;
-        if (ahead) ahead = ahead->Next;
+        if (ahead) {
+            aheadSteps += !Continues(ahead);
+            ahead = ahead->Next;
+        }
     }
 }
 
@@ -57,15 +62,15 @@ void GoToPos(TextPos p) {
         int32_t moved = 0;
         bool scrolled = false;
         while (cur->Next && cur != p.Line) {
+            moved += !Continues(cur);
             cur = cur->Next;
-            moved++;
             scrolled = row > rows - 1;
             if (scrolled)
                 top = top->Next;
             else
                 row++;
         }
-        if (moved > 0) {
+        if (cur != w->CurLine) {
             ScrollStep = scrolled ? -1 : 0;
             w->CurLine = cur;
             w->TopLine = top;
@@ -87,7 +92,8 @@ void GoToPos(TextPos p) {
 
 // What GoToPos does for a line below the cursor: the cursor up to the top row,
 // then down to the line, the view scrolling once it reaches the bottom row.
-void GoToLineBelow(LinePtr line, int32_t d, int col) {
+// Rows follow the records, LineNo the lines.
+void GoToLineBelow(LinePtr line, int32_t d, int32_t lines, int col) {
     WindowPtr w = CurrentWindow;
     const int rows = w->BottomRow - w->FirstTextRow + 1;
     const int64_t fromTop = int64_t(d) + w->CursorRow - 1;
@@ -101,7 +107,7 @@ void GoToLineBelow(LinePtr line, int32_t d, int col) {
     w->TopLine = top;
     w->CurLine = line;
     w->CursorRow = int16_t(rows);
-    w->LineNo += d;
+    w->LineNo += lines;
     w->CursorCol = int16_t(col);
 }
 
@@ -130,18 +136,25 @@ void GoToLineNumber(int32_t n) {
     LinePtr line;
     int32_t i = 1;
     const TextRec* t = TextOf(w);
-    if (t && n >= t->LineCount) {
+    if (t && (n >= t->LineCount || t->LineCount - n < n)) {
+        // Nearer the end: counted back from there, to the line's first piece.
         line = t->LastLine;
         i = t->LineCount;
-    } else if (t && t->LineCount - n < n) {  // nearer the end: counted back from there
-        line = t->LastLine;
-        for (i = t->LineCount; i > n; i--) line = line->Prev;
+        if (n < 1) n = 1;
+        for (;;) {
+            if (StartsLine(line)) {
+                if (i <= n) break;
+                i--;
+            }
+            line = line->Prev;
+        }
     } else {
         line = FirstLineOf(w);
         while (i < n && line->Next) {
-            i++;
             line = line->Next;
+            i += StartsLine(line);
         }
+        while (!StartsLine(line)) line = line->Prev;  // no more lines: the last one's start
     }
     w->CurLine = line;
     w->TopLine = line;

@@ -2,7 +2,9 @@
 // current window: by character, word, line, scrolled line and page, and to the
 // ends of a line, of the window and of the text. They change window fields
 // only; the screen follows in idle time, apart from the status line that the
-// character motions draw at once.
+// character motions draw at once. The cursor moves over records (the pieces
+// of a long line are rows of their own), while LineNo counts lines: a step
+// between two pieces of one line leaves it as it is.
 #include "display/display.h"
 #include "input/input.h"
 #include "navigation/navigation.h"
@@ -94,7 +96,7 @@ void WordLeft() {
 // A word that fills the buffer leaves the cursor just after it.
 void WordRight() {
     WindowPtr w = CurrentWindow;
-    if (!w->CurLine->Next && LineLength(w->CurLine) <= w->CursorCol) return;
+    if (!w->CurLine->Next && TextLength(w->CurLine) <= w->CursorCol) return;
     LinePtr t = w->CurLine;
     const int cap = t->Capacity;
     int k = ScanStart(w);
@@ -122,7 +124,7 @@ void LineUp() {
     WindowPtr w = CurrentWindow;
     ScrollStep = 0;
     if (!w->CurLine->Prev) return;
-    w->LineNo--;
+    if (StartsLine(w->CurLine)) w->LineNo--;
     w->CurLine = w->CurLine->Prev;
     if (w->CursorRow == 1) {
         w->TopLine = w->TopLine->Prev;
@@ -137,7 +139,7 @@ void LineDown() {
     WindowPtr w = CurrentWindow;
     ScrollStep = 0;
     if (!w->CurLine->Next) return;
-    w->LineNo++;
+    if (!Continues(w->CurLine)) w->LineNo++;
     w->CurLine = w->CurLine->Next;
     if (w->CursorRow > TextRows(w) - 1) {
         w->TopLine = w->TopLine->Next;
@@ -153,7 +155,7 @@ void ScrollUp() {
     if (!w->TopLine->Prev) return;
     w->TopLine = w->TopLine->Prev;
     if (w->CursorRow > TextRows(w) - 1) {
-        w->LineNo--;
+        if (StartsLine(w->CurLine)) w->LineNo--;
         w->CurLine = w->CurLine->Prev;
     } else {
         w->CursorRow++;
@@ -167,7 +169,7 @@ void ScrollDown() {
     if (!w->TopLine->Next) return;
     w->TopLine = w->TopLine->Next;
     if (w->CursorRow == 1) {
-        w->LineNo++;
+        if (!Continues(w->CurLine)) w->LineNo++;
         w->CurLine = w->CurLine->Next;
     } else {
         w->CursorRow--;
@@ -185,7 +187,7 @@ void PageDown() {
         if (!w->CurLine->Next) {
             w->CursorRow--;
         } else {
-            w->LineNo++;
+            if (!Continues(w->CurLine)) w->LineNo++;
             w->CurLine = w->CurLine->Next;
         }
     }
@@ -199,8 +201,8 @@ void PageUp() {
     int i = 1;
     for (; i < rows && w->TopLine->Prev; i++) {
         w->TopLine = w->TopLine->Prev;
+        if (StartsLine(w->CurLine)) w->LineNo--;
         w->CurLine = w->CurLine->Prev;
-        w->LineNo--;
     }
     for (; i < rows; i++) LineUp();
 }
@@ -230,9 +232,9 @@ void TextEnd() {
     int32_t moved = 0;
     // Steps that only move the cursor down the window...
     while (row <= rows - 1 && cur->Next) {
+        moved += !Continues(cur);
         cur = cur->Next;
         row++;
-        moved++;
     }
     const TextRec* t = TextOf(w);
     if (cur->Next && t) {
@@ -248,12 +250,14 @@ void TextEnd() {
         return;
     }
     LinePtr top = w->TopLine;
+    bool scrolled = false;
     while (cur->Next) {  // no record of the text: walked
+        moved += !Continues(cur);
         cur = cur->Next;
         top = top->Next;
-        moved++;
+        scrolled = true;
     }
-    if (moved > 0) ScrollStep = row == w->CursorRow + moved ? 0 : -1;
+    if (cur != w->CurLine) ScrollStep = scrolled ? -1 : 0;
     w->CurLine = cur;
     w->TopLine = top;
     w->CursorRow = int16_t(row);
@@ -268,7 +272,7 @@ void LineStart() {
 // Just after the line's text, at most MaxColumn.
 void LineEnd() {
     WindowPtr w = CurrentWindow;
-    int c = LineLength(w->CurLine) + 1;
+    int c = TextLength(w->CurLine) + 1;
     w->CursorCol = int16_t(c > MaxColumn ? MaxColumn : c);
 }
 

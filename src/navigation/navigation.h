@@ -53,9 +53,9 @@ extern const char VersionText[];  // "4.00A"
 void GoToPos(TextPos p);  // errors 29 and 30
 // GoToPos(PreviousPos); a previous position whose text was freed gives error 30.
 void GoToPreviousPos();  // errors 29 and 30
-// GoToPos to line, known to lie d >= 0 lines below the current window's cursor,
-// without walking the d lines.
-void GoToLineBelow(LinePtr line, int32_t d, int col);
+// GoToPos to line, known to lie d >= 0 records and `lines` lines (records that start a line)
+// below the current window's cursor, without walking the d records.
+void GoToLineBelow(LinePtr line, int32_t d, int32_t lines, int col);
 // Asks for a line number (the exact current one offered) and goes there unless 0 or Esc; error 36.
 void GoToLineCommand();
 // Line n (the last line if the text is shorter, line 1 below 1) on the top row; LineNo set.

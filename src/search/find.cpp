@@ -4,8 +4,13 @@
 // IoBuffer[1..L], followed by CR LF when another line follows (blanks on the
 // last line), so a pattern may end in CR LF to match only at a line end, and
 // the whole-word test sees the line end as a separator. An occurrence never
-// spans two lines. With IgnoreCase the copy and the pattern are upcased; the
-// text itself is never touched.
+// spans two lines. The pieces of a Unix text's long line are one line: a
+// piece that goes on has the first bytes of the next pieces copied after it
+// (enough for the pattern and the byte after it), and only occurrences that
+// start in the piece count there, so one that crosses into the next piece is
+// found once; the byte before a later piece is the previous piece's last, for
+// the whole-word test. With IgnoreCase the copy and the pattern are upcased;
+// the text itself is never touched.
 //
 // Most lines hold no occurrence at all, and for a pattern that does not end in
 // a blank, CR or LF that can be told from the line's buffer as it lies: an
@@ -76,15 +81,44 @@ void ParseOptions() {
     }
 }
 
-// The search buffer for a line of len characters: IoBuffer[1..len + 2].
-void FillSearchBuffer(LinePtr line, int len) {
+// The search buffer for a record of len characters: IoBuffer[1..len], then,
+// while the record's line goes on, up to want bytes of the records after it,
+// then the line end if it is reached (CR LF, or blanks at the end of the
+// text). Its length: len + 2 for a record that ends its line.
+int FillSearchBuffer(LinePtr line, int len, int want) {
     if (len > 0) std::memcpy(&IoBuffer[1], line->Text.Raw() + 1, size_t(len));
-    if (line->Next) {
-        IoBuffer[len + 1] = CR;
-        IoBuffer[len + 2] = LF;
+    int n = len;
+    LinePtr l = line;
+    while (Continues(l) && l->Next) {
+        if (n - len >= want) return n;
+        l = l->Next;
+        const int k = TextLength(l);
+        const int take = k < want - (n - len) ? k : want - (n - len);
+        if (take > 0) std::memcpy(&IoBuffer[n + 1], l->Text.Raw() + 1, size_t(take));
+        n += take;
+        if (take < k) return n;
+    }
+    if (l->Next) {
+        IoBuffer[n + 1] = CR;
+        IoBuffer[n + 2] = LF;
     } else {
-        IoBuffer[len + 1] = BlankChar;
-        IoBuffer[len + 2] = BlankChar;
+        IoBuffer[n + 1] = BlankChar;
+        IoBuffer[n + 2] = BlankChar;
+    }
+    return n + 2;
+}
+
+// IoBuffer[0]: the byte before the record in its line (the last of the piece
+// before), or a blank when the record starts its line.
+void FillByteBefore(LinePtr line) {
+    IoBuffer[0] = BlankChar;
+    for (LinePtr l = line; !StartsLine(l);) {
+        l = l->Prev;
+        const int k = TextLength(l);
+        if (k > 0) {
+            IoBuffer[0] = l->Text[k];
+            return;
+        }
     }
 }
 
@@ -241,18 +275,24 @@ bool LineMayMatch(LinePtr line, const PStr<80>& p, const PairProbe& q, uint32_t 
     return false;
 }
 
-int ScanLine(int col, int n, const PStr<80>& p) {
-    return Backward ? ScanBackward(IoBuffer, col, p) : ScanForward(IoBuffer, col, n, p);
+// Occurrences in the filled buffer that end by limit, from col in the search
+// direction (forwards the first start, backwards the last end).
+int ScanLine(int col, int limit, const PStr<80>& p) {
+    return Backward ? ScanBackward(IoBuffer, col < limit ? col : limit, p)
+                    : ScanForward(IoBuffer, col, limit, p);
 }
 
-// The first occurrence in the filled buffer of n bytes from col (in the search
-// direction) that is bounded by separators or the buffer's ends; 0 if none.
-int ScanWholeWord(int col, int n, const PStr<80>& p) {
+// The first occurrence in the filled buffer of n bytes that ends by limit,
+// from col (in the search direction), bounded by separators or the buffer's
+// ends; position 1 follows IoBuffer[0] unless the record starts its line. 0 if
+// none.
+int ScanWholeWord(int col, int limit, int n, bool startsLine, const PStr<80>& p) {
     const int m = p.Length();
     for (;;) {
-        int found = ScanLine(col, n, p);
+        int found = ScanLine(col, limit, p);
         if (found == 0) return 0;
-        bool before = found == 1 || IsWordDelimiter(IoBuffer[found - 1]);
+        bool before = found == 1 ? startsLine || IsWordDelimiter(IoBuffer[0])
+                                 : IsWordDelimiter(IoBuffer[found - 1]);
         bool after = found + m > n || IsWordDelimiter(IoBuffer[found + m]);
         if (before && after) return found;
         if (Backward) {
@@ -261,35 +301,77 @@ int ScanWholeWord(int col, int n, const PStr<80>& p) {
             if (col < m) return 0;
         } else {
             col = found + 1;
-            if (col + m > n) return 0;
+            if (col + m - 1 > limit) return 0;
         }
     }
 }
 
-// Highlights the occurrence at columns s.. of the cursor's line in StatusAttr,
-// scrolling so that one column of context shows on its left, or so that it
-// ends in the second-to-last screen column.
-void ShowOccurrence(int s, int len) {
+// One part of an occurrence: the columns from..to of a record.
+struct OccurrencePart {
+    LinePtr Line;
+    int From, To;
+};
+constexpr int MaxParts = 8;  // an occurrence crosses a piece boundary at most a few times
+
+// The parts of the occurrence of len bytes at column s of line, through the
+// pieces of its line; their number.
+int OccurrenceParts(LinePtr line, int s, int len, OccurrencePart* parts) {
+    int n = 0;
+    for (LinePtr l = line; l && n < MaxParts; l = l->Next, s = 1) {
+        const int avail = TextLength(l) - s + 1;
+        if (avail >= len || !Continues(l) || !l->Next) {
+            parts[n++] = {l, s, s + len - 1};
+            break;
+        }
+        if (avail > 0) {
+            parts[n++] = {l, s, s + avail - 1};
+            len -= avail;
+        }
+    }
+    return n;
+}
+
+// Highlights the occurrence at columns s.. of line in StatusAttr, scrolling so
+// that one column of context of its part on the cursor's row shows on its
+// left, or so that it ends in the second-to-last screen column. An occurrence
+// that crosses pieces of a line is highlighted on each of their rows shown.
+void ShowOccurrence(LinePtr line, int s, int len) {
     WindowPtr w = CurrentWindow;
+    OccurrencePart parts[MaxParts];
+    const int count = OccurrenceParts(line, s, len, parts);
+    int at = 0;  // the part on the cursor's row
+    for (int i = 0; i < count; i++)
+        if (parts[i].Line == w->CurLine) at = i;
     // In cells: a laid-out text's occurrence may take more or fewer cells than bytes.
-    const int e = CellOfLineColumn(w, w->CurLine, s + len) - 1;
-    s = CellOfLineColumn(w, w->CurLine, s);
-    if (w->LeftCol >= s)
-        w->LeftCol = int16_t(s > 1 ? s - 1 : 1);
+    const OccurrencePart& c = parts[at];
+    const int e = CellOfLineColumn(w, c.Line, c.To + 1) - 1;
+    const int b = CellOfLineColumn(w, c.Line, c.From);
+    if (w->LeftCol >= b)
+        w->LeftCol = int16_t(b > 1 ? b - 1 : 1);
     else if (e >= w->LeftCol + ScreenWidth - 2)
         w->LeftCol = int16_t(e - ScreenWidth + 2);
     PlaceCursor();
     ClearMessageLine();
     RedrawScreen();
-    int x = s - w->LeftCol + 1;
-    int count = e - s + 1;
-    if (x < 1) {  // only an occurrence wider than the screen starts left of it
-        count -= 1 - x;
-        x = 1;
+    for (int i = 0; i < count; i++) {
+        const int row = w->CursorRow + i - at;
+        if (row < 1 || row > TextRows(w)) continue;
+        const int from = CellOfLineColumn(w, parts[i].Line, parts[i].From);
+        const int to = CellOfLineColumn(w, parts[i].Line, parts[i].To + 1) - 1;
+        int x = from - w->LeftCol + 1;
+        int cells = to - from + 1;
+        if (x < 1) {  // only an occurrence wider than the screen starts left of it
+            cells -= 1 - x;
+            x = 1;
+        }
+        if (x + cells - 1 > ScreenWidth) cells = ScreenWidth + 1 - x;
+        if (cells > 0) SetAttributes(cells, w->FirstTextRow + row - 1, x, StatusAttr);
     }
-    if (x + count - 1 > ScreenWidth) count = ScreenWidth + 1 - x;
-    if (count > 0) SetAttributes(count, CursorScreenRow(w), x, StatusAttr);
 }
+
+// Lines (records that start one) passed by the last search, beside the
+// records FoundDistance counts.
+int32_t FoundLines;
 
 // Until a key is in the type-ahead ring or the command is aborted; the key is
 // left there to run as the next command.
@@ -394,37 +476,70 @@ LinePtr SearchText(LinePtr line, const PStr<80>& pattern, int& col) {
     const HeapMeasurements heap = HeapRoomMeasure();
     const uint32_t windowTop = heap.HeapEnd > WindowBytes ? heap.HeapEnd - WindowBytes : 0;
     bool skip = false;  // the line holds no occurrence
-    int32_t passed = 0;
-    int len = line ? LineLength(line) : 0;
+    int32_t passed = 0, lines = 0;
+    const int m = p.Length();
+    // Backwards, bytes of the record below that an occurrence starting in this
+    // one may take: the search started before column tail + 1 there.
+    int tail = col;
+    bool toEnd = false;  // backwards: col is the end of the record's buffer
+    int len = line ? TextLength(line) : 0;
     while (line && found == 0) {
         if (++sincePoll >= LinesPerPoll) {
             sincePoll = 0;
             PollKeyboard();
             if (CommandAborted) return LinePtr();
         }
-        const int n = len + 2;
-        if (!skip && col >= 1 && col <= n) {
-            FillSearchBuffer(line, len);
-            if (IgnoreCase) UpcaseBytes(IoBuffer, n);
-            found = WholeWords ? ScanWholeWord(col, n, p) : ScanLine(col, n, p);
+        if (!skip) {
+            // A piece that goes on: its bytes and those of the next pieces that
+            // an occurrence starting in it may cover.
+            const bool goesOn = Continues(line);
+            const int n = goesOn ? FillSearchBuffer(line, len, m + 1) : len + 2;
+            int reach = n;  // occurrences end by here
+            if (goesOn) {
+                if (reach > len + m - 1) reach = len + m - 1;
+                if (Backward && reach > len + tail) reach = len + tail;
+            }
+            if (toEnd) col = n;
+            if (col >= 1 && col <= n) {
+                if (!goesOn) FillSearchBuffer(line, len, 0);
+                if (IgnoreCase) UpcaseBytes(IoBuffer, n);
+                if (WholeWords) {
+                    FillByteBefore(line);
+                    found = ScanWholeWord(col, reach, n, StartsLine(line), p);
+                } else {
+                    found = ScanLine(col, reach, p);
+                }
+            }
         }
         if (found == 0) {
             if (LimitToBlock && limit) return LinePtr();
-            line = Backward ? line->Prev : line->Next;
+            if (Backward) {
+                tail = skip || toEnd ? MaxLineChars + 2 : col;
+                lines += StartsLine(line);
+                line = line->Prev;
+            } else {
+                lines += !Continues(line);
+                line = line->Next;
+            }
             if (!line) break;
             passed++;
             if (LimitToBlock && line == (Backward ? BlockBegin.Line : BlockEnd.Line)) limit = true;
-            skip = filter && !(IgnoreCase ? LineMayMatch<true>(line, p, probe, windowTop)
-                                          : LineMayMatch<false>(line, p, probe, windowTop));
+            // A piece that goes on may hold the start of an occurrence that its
+            // own buffer does not show.
+            skip = filter && !Continues(line) &&
+                   !(IgnoreCase ? LineMayMatch<true>(line, p, probe, windowTop)
+                                : LineMayMatch<false>(line, p, probe, windowTop));
             if (skip) continue;
-            len = LineLength(line);
-            col = Backward ? len + 2 : 1;
+            len = TextLength(line);
+            col = 1;
+            toEnd = Backward;
         }
     }
     if (found == 0) return LinePtr();
     if (LimitToBlock && !InBlock(line, found)) return LinePtr();
     col = found;
     FoundDistance = passed;
+    FoundLines = lines;
     return line;
 }
 
@@ -489,12 +604,27 @@ void FindCommand() {
     TextPos to;
     to.Line = line;
     to.Col = int16_t(Backward ? col : col + len);
+    int32_t records = FoundDistance;
+    if (!Backward) {
+        // Just after the occurrence: in a later piece when it crosses into one.
+        OccurrencePart parts[MaxParts];
+        const int k = OccurrenceParts(line, col, len, parts);
+        for (LinePtr l = line; l != parts[k - 1].Line; l = l->Next) records++;
+        to.Line = parts[k - 1].Line;
+        to.Col = int16_t(parts[k - 1].To + 1);
+        if (to.Col > TextLength(to.Line) &&
+            Continues(to.Line)) {  // the next byte is the next piece's
+            to.Line = to.Line->Next;
+            to.Col = 1;
+            records++;
+        }
+    }
     if (Backward)
         GoToPos(to);
     else
-        GoToLineBelow(to.Line, FoundDistance, to.Col);
+        GoToLineBelow(to.Line, records, FoundLines, to.Col);
     if (CommandFailed) return;
-    ShowOccurrence(col, len);
+    ShowOccurrence(line, col, len);
     // The status line stays up while the highlight waits for a key: once the
     // found screen is shown, its byte number is counted for the found
     // position (a walk that gives way to a key changes nothing).

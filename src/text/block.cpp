@@ -58,7 +58,7 @@ void ClearBlockFlags() {
 static void MarkEnd(TextPos& self, TextPos& other) {
     ClearBlockFlags();
     WindowPtr w = CurrentWindow;
-    int len = LineLength(w->CurLine);
+    int len = TextLength(w->CurLine);
     self.Line = w->CurLine;
     self.Col = int16_t(w->CursorCol > len ? len + 1 : w->CursorCol);
     if (!other.Line) {
@@ -95,7 +95,7 @@ void ToggleBlockDisplay() {
 void MarkWord() {
     WindowPtr w = CurrentWindow;
     LinePtr l = w->CurLine;
-    int len = LineLength(l);
+    int len = TextLength(l);
     if (len == 0) return;
     BlockBegin.Line = BlockEnd.Line = l;
     int i = w->CursorCol > len ? len : w->CursorCol;

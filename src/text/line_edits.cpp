@@ -5,15 +5,19 @@
 // the ten markers (whether displayed or not), the MarkerBit and BlockBit flags,
 // and the TopLine, CurLine and CursorRow of every window on the text. Only the
 // join removes a line, and it moves every reference off that line first.
+// The pieces of a Unix text's long line stay one line: an edit keeps each
+// record's ContinuesBit and kept length, and the text's count of lines.
 #include <cstring>
 
 #include "text/text_store.h"
 
-// n goes after l in l's text.
+// n goes after l in l's text: a new line, or a piece of l's line when l
+// goes on in the next record (n then goes on too).
 void LinkAfter(LinePtr l, LinePtr n) {
     NoteTextEdit();
+    if (Continues(l)) SetFlag(n, ContinuesBit);
     if (TextRec* t = TextOfLine(l)) {
-        t->LineCount++;
+        if (!Continues(l)) t->LineCount++;
         if (t->LastLine == l) t->LastLine = n;
     }
     n->Prev = l;
@@ -24,7 +28,7 @@ void LinkAfter(LinePtr l, LinePtr n) {
 
 // Column of the first non-blank character, 0 for a line of blanks.
 int IndentOf(LinePtr l) {
-    int len = LineLength(l);
+    int len = TextLength(l);
     for (int i = 1; i <= len; i++)
         if (l->Text[i] != BlankChar) return i;
     return 0;
@@ -32,12 +36,23 @@ int IndentOf(LinePtr l) {
 
 // The characters of l from column c on move to a new line after l, with the
 // markers that lie there. The block is left to the caller. Nil after error 35.
+//
+// The new line is a line of its own: l ends there, and what l's line went on
+// with goes on after the new one.
 LinePtr SplitLine(LinePtr l, int c) {
     if (c < 1) c = 1;
-    int len = LineLength(l);
+    int len = TextLength(l);
     int n = c - 1 <= len ? len - c + 1 : 0;
     LinePtr nl = NewLine(n);
     if (!nl) return nl;
+    if (TestFlag(l, KeptLengthBit)) {
+        KeepLength(nl, n);
+        KeepLength(l, len - n);
+    }
+    if (Continues(l)) {
+        SetFlag(nl, ContinuesBit);
+        ClearFlag(l, ContinuesBit);
+    }
     LinkAfter(l, nl);
     if (n > 0) {
         std::memcpy(&nl->Text[1], &l->Text[c], size_t(n));
@@ -66,9 +81,11 @@ LinePtr SplitLine(LinePtr l, int c) {
 bool InsertBlanks(LinePtr l, int c, int k) {
     if (c < 1) c = 1;
     if (k <= 0) return true;
-    int len = LineLength(l);
+    int len = TextLength(l);
     if (!GrowLine(l, (c > len ? c : len) + k + 1)) return false;
     NoteTextEdit();
+    // Blanks put in past a kept length fill the gap up to them as well.
+    if (TestFlag(l, KeptLengthBit)) KeepLength(l, (c - 1 > len ? c - 1 : len) + k);
     if (c <= len) std::memmove(&l->Text[c + k], &l->Text[c], size_t(len - c + 1));
     std::memset(&l->Text[c], BlankChar, size_t(k));
     for (TextPos& m : Markers)
@@ -115,7 +132,7 @@ void DetachFromWindows(LinePtr p) {
 static void JoinLines(LinePtr l, LinePtr x, int a) {
     NoteTextEdit();
     if (TextRec* t = TextOfLine(l)) {
-        t->LineCount--;
+        if (!Continues(l)) t->LineCount--;  // else x was a piece of l's line
         if (t->LastLine == x) t->LastLine = l;
     }
     if (BlockBegin.Line == x) {
@@ -140,8 +157,14 @@ static void JoinLines(LinePtr l, LinePtr x, int a) {
         moved = true;
     }
     if (moved && !MarkersHidden) SetFlag(l, MarkerBit);
-    int len = LineLength(x);
+    int len = TextLength(x);
     if (len > 0) std::memcpy(&l->Text[a + 1], &x->Text[1], size_t(len));
+    // l ends where x ended, and goes on where x went on.
+    if (TestFlag(l, KeptLengthBit) || TestFlag(x, KeptLengthBit)) KeepLength(l, a + len);
+    if (Continues(x))
+        SetFlag(l, ContinuesBit);
+    else
+        ClearFlag(l, ContinuesBit);
     l->Next = x->Next;
     if (l->Next) l->Next->Prev = l;
     FreeLine(x);
@@ -153,7 +176,7 @@ void JoinWithNext(LinePtr l, int a) {
     LinePtr x = l->Next;
     if (!x) return;
     if (a < 0) a = 0;
-    if (!GrowLine(l, a + LineLength(x))) return;
+    if (!GrowLine(l, a + TextLength(x))) return;
     JoinLines(l, x, a);
 }
 

@@ -95,7 +95,8 @@ void CountText(WindowPtr w) {
     LinePtr l = FirstLineOf(w);
     t->FirstLine = l;
     int32_t n = 1;
-    for (; l->Next; l = l->Next) n++;
+    for (; l->Next; l = l->Next)
+        if (!Continues(l)) n++;
     t->LastLine = l;
     t->LineCount = n;
 }

@@ -22,13 +22,21 @@ struct LineRec {
     LinePtr Next;      // the following line; nil on the last line
     LinePtr Prev;      // the preceding line; nil on the first line
     BytePtr Text;      // Capacity + 1 bytes; byte 0 belongs to no column
-    uint16_t Flags;    // MarkerBit, BlockBit
+    uint16_t Flags;    // MarkerBit, BlockBit, ContinuesBit, KeptLengthBit and the kept length
     int16_t Capacity;  // character positions in the buffer, 0 to 999
 };
 static_assert(sizeof(LineRec) == 16, "the room test counts a line record as 16 bytes");
 
 constexpr uint16_t MarkerBit = 0x8000;  // a set marker lies on the line and markers are displayed
 constexpr uint16_t BlockBit = 0x4000;   // the line is drawn with block highlighting
+// A Unix text keeps a line longer than a record holds as several records, its
+// pieces: each but the last has ContinuesBit, and only the first counts as a
+// line. Its records also keep their exact length (trailing blanks are
+// characters there) in the low bits, with KeptLengthBit; a record without it
+// (every record of a DOS text) has the length LineLength finds.
+constexpr uint16_t ContinuesBit = 0x2000;   // the line goes on in the next record
+constexpr uint16_t KeptLengthBit = 0x1000;  // the bits of LengthMask hold the record's length
+constexpr uint16_t LengthMask = 0x03FF;     // the kept length, 0 to 999
 
 // One window: its screen rows, its file name and its view of a text.
 struct WindowRec {
@@ -72,7 +80,7 @@ struct TextRec {
     int16_t Id;         // TextId of the windows that show the text
     LinePtr FirstLine;  // the line whose Prev is nil; no edit links a line before it
     LinePtr LastLine;   // the line whose Next is nil
-    int32_t LineCount;  // lines in the text, from 1
+    int32_t LineCount;  // lines in the text, from 1: records that continue no other
 };
 constexpr int TextRecords = 8;             // one per live text, with room to spare
 constexpr uint16_t NormalReserve = 4000;   // HeapReserve: heap line allocations leave free
@@ -176,7 +184,24 @@ void FreeLine(LinePtr line);         // free buffer and record; the caller has u
 // Block ends, markers, PreviousPos in the text cleared (a block there hidden, PreviousPosFreed).
 void FreeText(WindowPtr w);    // free w's whole text, TopLine/CurLine nil; TextsFreed + 1
 int LineLength(LinePtr line);  // column of the last non-blank, 0 if none
-String FreeMemoryText();       // " <free bytes> RAM bytes free "
+// The record's characters as the file has them: its kept length, else LineLength. Every count of
+// a line's bytes (writing, Byte, the line's end, find, the block) goes through here.
+inline int TextLength(LinePtr line) {
+    return TestFlag(line, KeptLengthBit) ? line->Flags & LengthMask : LineLength(line);
+}
+// The record's kept length becomes n (0 to 999): its characters from then on are columns 1..n.
+inline void KeepLength(LinePtr line, int n) {
+    line->Flags = uint16_t((line->Flags & ~LengthMask) | KeptLengthBit | unsigned(n));
+}
+// True when the record's line goes on in the next record.
+inline bool Continues(LinePtr line) {
+    return TestFlag(line, ContinuesBit);
+}
+// True when the record is the first piece of its line (the one that counts as the line).
+inline bool StartsLine(LinePtr line) {
+    return !line->Prev || !Continues(line->Prev);
+}
+String FreeMemoryText();  // " <free bytes> RAM bytes free "
 
 // ---- line edits (line_edits.cpp) ---------------------------------------------------
 // n, not yet linked, goes after l in l's text; no reference moves.

@@ -72,7 +72,7 @@ std::string VariedLfLines() {
 TEST(Writer, UnixTextReadAndWrittenBackIsTheSameFile) {
     const RoundTrip cases[] = {
         {"LF lines", "one\ntwo\n", "one\ntwo\n"},
-        {"no final LF", "one\ntwo", "one\ntwo\n"},
+        {"no final LF", "one\ntwo", "one\ntwo"},
         {"empty lines, a lone CR and ^Z kept", "a\rb\n\nc\x1a\n", "a\rb\n\nc\x1a\n"},
         {"many blocks", VariedLfLines(), VariedLfLines()},
     };

@@ -283,7 +283,7 @@ TEST_F(GoTo, LineBelowEndsWhereGoToPosEnds) {
                     const int16_t wantStep = ScrollStep;
                     SetView(w, top, row);
                     ScrollStep = 5;
-                    HeadlessRun([&] { GoToLineBelow(LineAt(w, target), d, 7); });
+                    HeadlessRun([&] { GoToLineBelow(LineAt(w, target), d, d, 7); });
                     EXPECT_EQ(ViewOf(w), want)
                         << rows << " rows, " << top << "/" << row << " +" << d;
                     EXPECT_EQ(w->LineNo, wantNo)

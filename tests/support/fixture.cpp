@@ -104,7 +104,7 @@ LinePtr AppendLine(LinePtr after, const char* text, int n) {
 }
 
 std::string LineText(LinePtr line) {
-    int n = LineLength(line);
+    int n = TextLength(line);
     return std::string(reinterpret_cast<const char*>(&line->Text[1]), size_t(n));
 }
 

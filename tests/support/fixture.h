@@ -58,7 +58,7 @@ void SetText(WindowPtr w, const std::vector<std::string>& lines);
 // A new line holding text[0..n) linked in after `after`; nil when the text
 // store refuses it (error shown).
 LinePtr AppendLine(LinePtr after, const char* text, int n);
-// A line's characters, columns 1 to LineLength.
+// A record's characters, columns 1 to TextLength (a kept length includes trailing blanks).
 std::string LineText(LinePtr line);
 // The lines of w's text, in order.
 std::vector<std::string> TextLines(WindowPtr w);

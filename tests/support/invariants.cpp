@@ -134,6 +134,16 @@ bool CheckTextStore(std::string* why) {
         textOf[i] = t;
     }
 
+    // The style of each text, which all its windows share.
+    std::vector<bool> unixText(texts.size());
+    for (size_t i = 0; i < wins.size(); i++) {
+        size_t t = size_t(textOf[i]);
+        for (size_t k = 0; k < i; k++)
+            if (textOf[k] == textOf[i] && wins[k]->UnixText != wins[i]->UnixText)
+                return Bad(why, "windows ", k + 1, " and ", i + 1, " show a text in two styles");
+        unixText[t] = wins[i]->UnixText;
+    }
+
     // Walk each text once: chain, capacities, flags, probes.
     for (size_t t = 0; t < texts.size(); t++) {
         size_t n = 0;
@@ -146,8 +156,20 @@ bool CheckTextStore(std::string* why) {
                 !Plausible(l->Text.Off, uint32_t(l->Capacity) + 1, m))
                 return Bad(why, "text ", t + 1, ": line ", n + 1, " has Capacity ", l->Capacity,
                            " or a bad buffer");
-            if (l->Flags & ~(MarkerBit | BlockBit))
+            if (l->Flags & ~(MarkerBit | BlockBit | ContinuesBit | KeptLengthBit | LengthMask))
                 return Bad(why, "text ", t + 1, ": line ", n + 1, " has stray flags ", l->Flags);
+            // The pieces of a line and kept lengths belong to Unix texts: a
+            // kept length fits the buffer, only a kept one has length bits,
+            // and the last record ends its line.
+            const int kept = l->Flags & LengthMask;
+            if (TestFlag(l, KeptLengthBit) ? kept > l->Capacity : kept != 0)
+                return Bad(why, "text ", t + 1, ": line ", n + 1, " keeps length ", kept,
+                           " with Capacity ", l->Capacity, " flags ", l->Flags);
+            if (Continues(l) && !l->Next)
+                return Bad(why, "text ", t + 1, ": the last line goes on past it");
+            if (!unixText[t] && TestFlag(l, ContinuesBit | KeptLengthBit))
+                return Bad(why, "text ", t + 1, ": line ", n + 1,
+                           " of a DOS text is a piece or keeps a length");
             bool hasMarker = false;
             for (size_t p = 0; p < probes.size(); p++) {
                 if (probes[p].line != l) continue;
@@ -177,9 +199,10 @@ bool CheckTextStore(std::string* why) {
                 r = &x;
             }
         if (!r) return Bad(why, "text ", t + 1, " (TextId ", texts[t].id, ") has no record");
-        int32_t n = 1;
+        int32_t n = 1;  // lines: the records that no piece going on comes before
         LinePtr last = texts[t].first;
-        for (; last->Next; last = last->Next) n++;
+        for (; last->Next; last = last->Next)
+            if (!Continues(last)) n++;
         if (r->FirstLine != texts[t].first)
             return Bad(why, "text ", t + 1, ": kept first line ", r->FirstLine.Off, ", it is ",
                        texts[t].first.Off);
@@ -198,8 +221,8 @@ bool CheckTextStore(std::string* why) {
         int64_t bytes = 0;
         LinePtr l = texts[size_t(textOf[i])].first;
         for (; l && l != v->KnownLine; l = l->Next) {
-            n++;
-            bytes += LineLength(l) + lineEnd;
+            if (!Continues(l)) n++;
+            bytes += TextLength(l) + (Continues(l) ? 0 : lineEnd);
         }
         if (!l) return Bad(why, "window ", i + 1, ": KnownLine is not in its text");
         if (n != v->KnownLineNo || bytes != v->KnownBytes)

@@ -8,6 +8,9 @@
 // on a text row; windows tiling rows 2 to 25 in list order with Next and Prev
 // agreeing; block ends, markers and the previous position on lines of shown
 // texts (a previous position marked freed refers to none); MarkerBit and
-// BlockBit as the display state says; Capacity 0 to 999; free records plus
-// live windows = 7. Otherwise false, with the first fault described in *why.
+// BlockBit as the display state says; Capacity 0 to 999; pieces of a line
+// and kept lengths only in Unix texts, a kept length within the buffer, the
+// last record ending its line; each text's kept line count the number of its
+// records that no piece going on precedes; free records plus live windows = 7. Otherwise false,
+// with the first fault described in *why.
 bool CheckTextStore(std::string* why = nullptr);
