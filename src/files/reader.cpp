@@ -110,22 +110,16 @@ bool OpenStandardInput() {
     return opened;
 }
 
-// The test for a new name: a file is created exclusively under it (never
-// through a link, never over anything there) and deleted again, so the disk
-// is left as it was found. False when it could not be created.
+// The test for a new name: whether a file could be created exclusively under
+// it (never through a link, never over anything there). Nothing is created,
+// so the directory is left as it was found. False when it could not be.
 static bool CanCreate(const NameStr& name) {
     char dos[65];
     std::memcpy(dos, name.Ch, size_t(name.Len));
     dos[name.Len] = '\0';
-    uint16_t h = 0;
-    if (DosCreateNew(dos, &h) != DosOk) {
-        IoStatus();  // a critical error the create raised is answered by error 5
-        return false;
-    }
-    DosClose(h);
-    DosDelete(dos);
-    IoStatus();
-    return true;
+    bool can = DosCanCreateNew(dos) == DosOk;
+    IoStatus();  // a critical error the test raised is answered by error 5
+    return can;
 }
 
 // The file is opened once for reading: that open is the device test and the

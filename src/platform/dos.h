@@ -52,6 +52,11 @@ uint8_t DosCreate(const char* name, uint16_t* handle);                // 3Ch, tr
 // 5Bh: create a file that is not there yet; DosAccessDenied when anything,
 // a dangling link included, already bears the name.
 uint8_t DosCreateNew(const char* name, uint16_t* handle);
+// Whether DosCreateNew could create name now, without creating it: DosOk, or
+// the error the create would give (a name taken or not a file's, a missing
+// directory, one this process may not write: DosAccessDenied, or a critical
+// error for a read-only file system). Counts as a create for fault injection.
+uint8_t DosCanCreateNew(const char* name);
 uint8_t DosRead(uint16_t handle, void* buf, uint16_t count, uint16_t* got);             // 3Fh
 uint8_t DosWrite(uint16_t handle, const void* buf, uint16_t count, uint16_t* written);  // 40h
 uint8_t DosClose(uint16_t handle);                                                      // 3Eh

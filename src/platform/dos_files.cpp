@@ -189,14 +189,41 @@ uint8_t DosCreate(const char* name, uint16_t* handle) {
     return OpenResolved(r, flags, DosReadWrite, DosCall::Create, handle);
 }
 
+// What the name of a new file resolves to, or the error its create gives:
+// there must be nothing under the name (a dangling link included), and the
+// file made must be one the name will denote.
+static uint8_t ResolveNew(const char* name, ResolvedName& r) {
+    if (IsStandardInputName(name)) return DosAccessDenied;
+    r = DosResolve(name, NameUse::Write);
+    if (r.Error) return r.Error;
+    if (r.Self || r.Exists || r.Device != DeviceKind::None || !Creatable(r)) return DosAccessDenied;
+    return DosOk;
+}
+
 uint8_t DosCreateNew(const char* name, uint16_t* handle) {
     uint8_t error;
     if (DosFaultDue(DosCall::Create, &error)) return error;
-    ResolvedName r = DosResolve(name, NameUse::Write);
-    if (r.Error) return r.Error;
-    if (r.Self || r.Exists || r.Device != DeviceKind::None || !Creatable(r)) return DosAccessDenied;
+    ResolvedName r;
+    if (uint8_t e = ResolveNew(name, r)) return e;
     return OpenResolved(r, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, DosReadWrite, DosCall::Create,
                         handle);
+}
+
+// The directory must let this process add an entry: the host's own test, with
+// the effective ids, as the create would be judged. A read-only file system is
+// a write-protected disk, a critical error, as for the create itself.
+uint8_t DosCanCreateNew(const char* name) {
+    uint8_t error;
+    if (DosFaultDue(DosCall::Create, &error)) return error;
+    ResolvedName r;
+    if (uint8_t e = ResolveNew(name, r)) return e;
+    std::string dir = DosHostPath(r.Drive, r.Dir);
+    if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return DosCodeOfHostError(errno, DosCall::Create, false);
+    // Something that took the name after the directory was listed.
+    struct stat st;
+    if (lstat(DosHostPathOfResolved(r).c_str(), &st) == 0) return DosAccessDenied;
+    return DosOk;
 }
 
 uint8_t DosRead(uint16_t handle, void* buf, uint16_t count, uint16_t* got) {

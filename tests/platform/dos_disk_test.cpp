@@ -4,6 +4,8 @@
 // named like devices. Real files in a temporary directory (D:).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -209,6 +211,7 @@ TEST_F(DosDisk, NewFilesAreCreatedExclusivelyAndNeverThroughALink) {
     };
     for (const NewCase& c : cases) {
         uint16_t h = 0;
+        EXPECT_EQ(int(DosCanCreateNew(c.name)), int(c.error)) << "test of name " << c.name;
         EXPECT_EQ(int(DosCreateNew(c.name, &h)), int(c.error)) << "name " << c.name;
         EXPECT_EQ(Disk(), before) << "name " << c.name;
     }
@@ -222,6 +225,45 @@ TEST_F(DosDisk, NewFilesAreCreatedExclusivelyAndNeverThroughALink) {
     EXPECT_EQ(Get("fresh.txt"), "");
     EXPECT_EQ(DosCreateNew("FRESH.TXT", &h), DosAccessDenied);
     EXPECT_TRUE(CritCodes.empty());
+}
+
+// The test of a new name answers as the create would, and leaves the
+// directory untouched: no entry, not even for a moment, and the same mtime.
+TEST_F(DosDisk, TheTestOfANewNameCreatesNothing) {
+    ASSERT_EQ(mkdir((Dir + "/sub").c_str(), 0755), 0);
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (Dir + "/sub").c_str(), old, 0), 0);
+    auto mtime = [this] {
+        struct stat st {};
+        stat((Dir + "/sub").c_str(), &st);
+        return st.st_mtim.tv_sec;
+    };
+    EXPECT_EQ(DosCanCreateNew("SUB\\FRESH.TXT"), DosOk);
+    EXPECT_TRUE(fs::is_empty(Dir + "/sub"));
+    EXPECT_EQ(mtime(), 1000000000);
+
+    DosFailNext(DosCall::Create, 1, DosAccessDenied);
+    EXPECT_EQ(DosCanCreateNew("SUB\\FRESH.TXT"), DosAccessDenied);
+
+    // A directory that takes no new entry, even from root: an immutable one.
+    int fd = open((Dir + "/sub").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    int flags = 0, set = -1;
+    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        int frozen = flags | FS_IMMUTABLE_FL;
+        set = ioctl(fd, FS_IOC_SETFLAGS, &frozen);
+    }
+    if (set == 0) {
+        uint16_t h = 0;
+        EXPECT_EQ(DosCanCreateNew("SUB\\FRESH.TXT"), DosAccessDenied);
+        EXPECT_EQ(DosCreateNew("SUB\\FRESH.TXT", &h), DosAccessDenied);
+        ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    close(fd);
+    EXPECT_TRUE(fs::is_empty(Dir + "/sub"));
+    EXPECT_EQ(mtime(), 1000000000);
+    EXPECT_TRUE(CritCodes.empty());
+    if (set != 0) GTEST_SKIP() << "no immutable flag on this file system: that case is left out";
 }
 
 TEST_F(DosDisk, BlockDevicesAreNeverOpenedAndNeverReady) {
