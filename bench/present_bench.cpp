@@ -91,7 +91,6 @@ size_t PresentAll(FrameState& f, const FrameSetup& setup) {
     FrameInput in{};
     in.Cells = VideoDisplayedCells();
     in.Glyphs = VideoDisplayedGlyphs();
-    in.OwnRows = VideoUtf8OwnRows();
     in.Cols = VideoCols;
     in.ScreenRows = VideoRows;
     in.CursorRow = 5;

@@ -65,7 +65,6 @@ size_t PresentAll() {
     FrameInput in{};
     in.Cells = VideoDisplayedCells();
     in.Glyphs = VideoDisplayedGlyphs();
-    in.OwnRows = VideoUtf8OwnRows();
     in.Cols = VideoCols;
     in.ScreenRows = VideoRows;
     in.CursorShape = 0x0607;

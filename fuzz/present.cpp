@@ -1,19 +1,19 @@
 // Fuzz target: the presenter. Random cells with a random glyph plane (codes
-// and marks of every kind, wide characters whole and broken, any flags) and
-// prompt rows of random bytes, on screens of several sizes, become terminal
-// cells and then updates. Every cell's glyph is valid UTF-8 (printable ASCII
-// on a terminal without UTF-8) with no control or invisible character, a
-// character of two cells is followed by a right half and nothing else is, a
-// row fills exactly its columns, each column's byte maps to a cell in order,
-// an update sends no control byte outside its escape sequences, an update
-// after a scroll and some changes leaves the terminal as a full repaint
-// would, and an update of an unchanged screen sends nothing.
+// and marks of every kind, wide characters whole and broken, any flags), on
+// screens of several sizes, become terminal cells and then updates. Every
+// cell's glyph is valid UTF-8 (printable ASCII on a terminal without UTF-8)
+// with no control or invisible character, a character of two cells is
+// followed by a right half and nothing else is, a row fills exactly its
+// columns, each cell has the attribute of its column, an update sends no
+// control byte outside its escape sequences, an update after a scroll and
+// some changes leaves the terminal as a full repaint would, and an update of
+// an unchanged screen sends nothing.
 //
 // Input: a selector byte (bits 0-1: the size, 80 x 25, 133 x 41, 200 x 25 or
 // 512 x 40; bit 2: a terminal one row shorter; bit 3: monochrome; bit 4: no
-// UTF-8; bit 5: no colours; bit 6: every third row a prompt's own row; bit 7:
-// no glyph plane), then records of six bytes (character, attribute, code,
-// code, mark, flags) laid over the screen's cells in turn.
+// UTF-8; bit 5: no colours; bit 6: unused; bit 7: no glyph plane), then
+// records of six bytes (character, attribute, code, code, mark, flags) laid
+// over the screen's cells in turn.
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -68,7 +68,8 @@ int CheckGlyph(const TermCell& t, bool utf8) {
     return width;
 }
 
-void CheckRow(const TermCell* out, const uint16_t* cellOf, int cols, bool own, bool utf8) {
+// out: the terminal cells of the screen row cells.
+void CheckRow(const TermCell* out, const uint8_t* cells, int cols, bool utf8) {
     for (int c = 0; c < cols;) {
         Check(out[c].Len > 0, "a right half without its character");
         int width = CheckGlyph(out[c], utf8);
@@ -76,11 +77,8 @@ void CheckRow(const TermCell* out, const uint16_t* cellOf, int cols, bool own, b
         if (width == 2) Check(out[c + 1].Len == 0, "a wide character without its right half");
         c += width;
     }
-    for (int c = 0; c < cols; c++) {
-        Check(cellOf[c] < cols, "a column maps past the row");
-        Check(c == 0 || cellOf[c] >= cellOf[c - 1], "columns map out of order");
-        if (!own || !utf8) Check(cellOf[c] == c, "a plain row's column maps to another cell");
-    }
+    for (int c = 0; c < cols; c++)
+        Check(out[c].Attr == cells[c * 2 + 1], "a cell not in the attribute of its column");
 }
 
 void CheckSent(const std::string& out) {
@@ -140,7 +138,6 @@ FrameInput Input(bool mono, bool planes, int termRows, uint16_t cursorRow, uint1
     in.CursorRow = cursorRow;
     in.CursorCol = cursorCol;
     in.CursorShape = 0x0607;
-    in.OwnRows = VideoUtf8OwnRows();
     in.Rows = termRows;
     in.Cols = VideoCols;
     in.ScreenRows = VideoRows;
@@ -165,8 +162,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int cols = VideoCols, rows = VideoRows;
     const int termRows = selector & 4 ? rows - 1 : 0;
     Fill(records, count);
-    if (selector & 0x40)
-        for (int r = 0; r < rows; r += 3) VideoSetUtf8OwnRow(uint16_t(r));
 
     FrameSetup setup{};
     setup.Utf8 = !(selector & 0x10);
@@ -175,13 +170,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int a = 0; a < 256; a++) hidden[a] = AttrToLook(uint8_t(a), mono, setup.Colours).Hidden;
 
     static TermCell out[VideoMaxCols];
-    static uint16_t cellOf[VideoMaxCols];
     for (int r = 0; r < rows; r++) {
-        bool own = VideoUtf8OwnRows()[r];
-        BuildRowCells(VideoDisplayedCells() + r * cols * 2,
-                      planes ? VideoDisplayedGlyphs() + r * cols : nullptr, cols, own, setup.Utf8,
-                      hidden, out, cellOf);
-        CheckRow(out, cellOf, cols, own, setup.Utf8);
+        const uint8_t* rowCells = VideoDisplayedCells() + r * cols * 2;
+        BuildRowCells(rowCells, planes ? VideoDisplayedGlyphs() + r * cols : nullptr, cols,
+                      setup.Utf8, hidden, out);
+        CheckRow(out, rowCells, cols, setup.Utf8);
     }
 
     static FrameState shown, fresh;

@@ -29,7 +29,6 @@ static uint8_t KeyboardFlags;
 static std::vector<uint8_t> StatusScript;
 static size_t StatusPos;
 static uint64_t StatusReads;
-static bool OwnRows[VideoMaxRows];  // rows whose own bytes show as UTF-8
 
 // Without a script the status port runs through display time, a horizontal
 // retrace, display time again and a vertical retrace, so that every retrace
@@ -72,7 +71,7 @@ void BiosSetVideoMode(uint8_t mode) {
     Mode = mode;
     FillBlank(ModeSegment(), ModeGlyphs(), 0x07);
     CursorRow = CursorCol = 0;
-    VideoClearUtf8Rows();
+    VideoChangeCount++;
 }
 
 uint16_t BiosEgaInformation(uint16_t cx) {
@@ -131,17 +130,6 @@ static void Scroll(bool up, int lines, int top, int left, int bottom, int right,
         }
         std::memset(glyphsAt(r), 0, width * sizeof(VideoGlyph));
     }
-    // Whole rows take their marks along; rows cut by the rectangle lose theirs.
-    if (left == 0 && right == VideoCols - 1) {
-        if (up) {
-            for (int r = top; r + n <= bottom; r++) OwnRows[r] = OwnRows[r + n];
-        } else {
-            for (int r = bottom; r - n >= top; r--) OwnRows[r] = OwnRows[r - n];
-        }
-        for (int r = firstFree; r < firstFree + n; r++) OwnRows[r] = false;
-    } else {
-        for (int r = top; r <= bottom; r++) OwnRows[r] = false;
-    }
     VideoChangeCount++;
 }
 
@@ -188,7 +176,7 @@ void VideoReset(uint8_t mode) {
     StatusScript.clear();
     StatusPos = 0;
     StatusReads = 0;
-    VideoClearUtf8Rows();
+    VideoChangeCount++;
 }
 
 void VideoSetEga(bool present) {
@@ -244,27 +232,5 @@ void VideoSetSize(int cols, int rows) {
     }
     if (CursorRow >= rows) CursorRow = uint16_t(rows - 1);
     if (CursorCol >= cols) CursorCol = uint16_t(cols - 1);
-    for (int r = rows; r < VideoMaxRows; r++) OwnRows[r] = false;
-    VideoChangeCount++;
-}
-
-void VideoSetUtf8OwnRow(uint16_t row) {
-    if (row >= VideoRows) return;
-    OwnRows[row] = true;
-    VideoChangeCount++;
-}
-
-void VideoClearUtf8Row(uint16_t row) {
-    if (row >= VideoRows) return;
-    OwnRows[row] = false;
-    VideoChangeCount++;
-}
-
-const bool* VideoUtf8OwnRows() {
-    return OwnRows;
-}
-
-void VideoClearUtf8Rows() {
-    for (bool& own : OwnRows) own = false;
     VideoChangeCount++;
 }

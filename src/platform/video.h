@@ -66,13 +66,6 @@ void EnableInterrupts();
 // The BIOS data area keyboard flag byte at 0040:0017 (bit 7: insert state).
 uint8_t& BiosKeyboardFlags();
 
-// The prompt line of a UTF-8 text: the row's own bytes are shown as UTF-8
-// characters (compacted: a sequence takes one cell, the cells left over at the
-// row's end are blanks). Scrolling a rectangle as wide as the screen moves the
-// mark with its row; any other change keeps it until the viewer sets it again.
-void VideoSetUtf8OwnRow(uint16_t row);
-void VideoClearUtf8Row(uint16_t row);  // the row is plain again: a glyph per cell
-
 // Reset the video state to power-on values (80 x 25, all cells blank 0x07, mode
 // as the back-end reports, cursor shape 0x0607 at 0,0). Called by the back-ends.
 void VideoReset(uint8_t mode);

@@ -1,11 +1,5 @@
-// platform/video_cells.cpp: CP437 glyphs and the terminal cells of a screen
-// row: a cell each, or, for a prompt line of a UTF-8 text, its own bytes
-// compacted into characters.
-//
-// A compacted row is cut into pieces by its bytes: a valid sequence, a
-// sequence cut by the row's end, or a single byte. A piece of several bytes
-// shows as one character (or one placeholder) in the attribute of its first
-// byte.
+// platform/video_cells.cpp: CP437 glyphs, UTF-8 sequences and code point
+// widths, and the terminal cells of a screen row: one for each of its cells.
 #include "platform/video_cells.h"
 
 #include <cstring>
@@ -151,10 +145,6 @@ int Utf8Sequence(const uint8_t* p, int n, uint32_t* cp, bool* prefix) {
 
 namespace {
 
-// Shown for a sequence cut by an edge of the view and for a character the
-// terminal cannot show: U+FFFD.
-const char Placeholder[] = "\xEF\xBF\xBD";
-
 // Characters that take no cell and are never sent: zero-width spaces and
 // joiners, direction marks, embeddings and isolates, the byte order mark,
 // annotation and tag characters. Sent, they could make the terminal join,
@@ -173,105 +163,6 @@ int CodePointWidth(uint32_t cp) {
     return w > 2 ? -1 : w;
 }
 
-namespace {
-
-struct RowBuilder {
-    const uint8_t* Cells;
-    const bool* Hidden;
-    TermCell* Out;
-    uint16_t* CellOf;
-    int Cols;
-    int Used = 0;       // terminal cells filled
-    int Base = -1;      // the cell a combining mark joins; -1: none
-    bool Full = false;  // no cell left
-
-    bool IsHidden(uint8_t attr) const { return Hidden && Hidden[attr]; }
-
-    void Put(const char* glyph, int len, uint8_t attr) {
-        TermCell& t = Out[Used];
-        std::memset(&t, 0, sizeof t);
-        t.Attr = attr;
-        t.Len = uint8_t(len);
-        std::memcpy(t.Glyph, glyph, size_t(len));
-        Base = IsHidden(attr) ? -1 : Used;
-        Used++;
-    }
-
-    // The byte in column col as its own glyph.
-    void Plain(int col) {
-        uint8_t ch = Cells[col * 2], attr = Cells[col * 2 + 1];
-        char glyph[4];
-        int len = Cp437Glyph(IsHidden(attr) ? uint8_t(' ') : ch, true, glyph);
-        CellOf[col] = uint16_t(Used);
-        Put(glyph, len, attr);
-    }
-
-    // Columns col..col+len-1 as one cell showing glyph (a placeholder).
-    void One(int col, int len, const char* glyph, int glyphLen) {
-        uint8_t attr = Cells[col * 2 + 1];
-        for (int i = 0; i < len; i++) CellOf[col + i] = uint16_t(Used);
-        if (IsHidden(attr)) glyph = " ", glyphLen = 1;
-        Put(glyph, glyphLen, attr);
-    }
-
-    // The sequence bytes[0..len) of code point cp in columns col.., or the
-    // first of its cells that no longer holds its byte.
-    void Character(int col, const uint8_t* bytes, int len, uint32_t cp, bool cut) {
-        for (int i = 0; i < len; i++)
-            if (Cells[(col + i) * 2] != bytes[i]) {
-                int at = Used;
-                Plain(col + i);
-                for (int k = 0; k < len; k++) CellOf[col + k] = uint16_t(at);
-                return;
-            }
-        if (cut) {
-            One(col, len, Placeholder, 3);
-            return;
-        }
-        uint8_t attr = Cells[col * 2 + 1];
-        int width = Invisible(cp) ? -2 : wcwidth(wchar_t(cp));
-        if (width == -2) {
-            for (int i = 0; i < len; i++) CellOf[col + i] = uint16_t(Used > 0 ? Used - 1 : 0);
-            return;
-        }
-        if (width == 0) {
-            if (Base >= 0) {
-                TermCell& t = Out[Base];
-                if (!IsHidden(attr) && t.Len + len <= int(sizeof t.Glyph)) {
-                    std::memcpy(t.Glyph + t.Len, bytes, size_t(len));
-                    t.Len = uint8_t(t.Len + len);
-                }
-                for (int i = 0; i < len; i++) CellOf[col + i] = uint16_t(Base);
-                return;
-            }
-            // Nothing to join (the row's first cell): the mark on a blank.
-            char glyph[14] = " ";
-            std::memcpy(glyph + 1, bytes, size_t(len));
-            One(col, len, glyph, len + 1);
-            return;
-        }
-        if (width < 0 || width > 2 || (width == 2 && Used + 2 > Cols)) {
-            One(col, len, Placeholder, 3);
-            return;
-        }
-        if (IsHidden(attr)) {
-            One(col, len, " ", 1);
-            if (width == 2) Put(" ", 1, attr);
-            return;
-        }
-        One(col, len, reinterpret_cast<const char*>(bytes), len);
-        if (width == 2) {
-            int left = Used - 1;
-            TermCell& t = Out[Used++];
-            std::memset(&t, 0, sizeof t);
-            t.Attr = attr;
-            Base = left;
-        }
-    }
-};
-
-}  // namespace
-
 // A combining mark's bytes into out when it is one and room holds it; their length.
 static int EncodeMark(uint32_t mark, char* out, int room) {
     if (mark < 0x300 || mark > 0x10FFFF || room < 4 || CodePointWidth(mark) != 0) return 0;
@@ -287,78 +178,44 @@ static int EncodeGlyph(uint32_t cp, uint32_t mark, char* out, int room) {
     return n + EncodeMark(mark, out + n, room - n);
 }
 
-void BuildRowCells(const uint8_t* cells, const VideoGlyph* glyphs, int cols, bool own, bool utf8,
-                   const bool* hidden, TermCell* out, uint16_t* cellOf) {
-    if (!utf8 || !own) {
-        bool wideBefore = false;  // the cell before sent a character of two cells
-        for (int col = 0; col < cols; col++) {
-            uint8_t ch = cells[col * 2], attr = cells[col * 2 + 1];
-            TermCell& t = out[col];
-            std::memset(&t, 0, sizeof t);
-            t.Attr = attr;
-            cellOf[col] = uint16_t(col);
-            const VideoGlyph* g = glyphs ? &glyphs[col] : nullptr;
-            bool blank = hidden && hidden[attr];
-            if (g && (g->Flags & GlyphUnderline) && !blank) t.Underline = 1;
-            if (g && (g->Flags & GlyphBold) && !blank) t.Bold = 1;
-            if (wideBefore) {
-                wideBefore = false;
-                t.Len = 0;  // drawn by the wide character on its left
-                continue;
-            }
-            if (g && g->Code && !blank) {
-                // Two cells only for a character the terminal makes two cells
-                // wide, with its right half beside it: anything else would
-                // leave a cell undrawn or shift the rest of the row.
-                bool wide = (g->Flags & GlyphWide) && col + 1 < cols &&
-                            (glyphs[col + 1].Flags & GlyphRightHalf) &&
-                            CodePointWidth(g->Code) == 2;
-                if (utf8 && (wide || CodePointWidth(g->Code) == 1)) {
-                    t.Len = uint8_t(EncodeGlyph(g->Code, g->Mark, t.Glyph, int(sizeof t.Glyph)));
-                    wideBefore = wide;
-                } else {
-                    // A terminal that cannot take it gets a stand-in of one cell.
-                    t.Glyph[0] = utf8 ? ' ' : '?';
-                    t.Len = 1;
-                    if (utf8) t.Len = uint8_t(EncodeGlyph(0xFFFD, 0, t.Glyph, int(sizeof t.Glyph)));
-                }
-                continue;
-            }
-            t.Len = uint8_t(Cp437Glyph(blank ? uint8_t(' ') : ch, utf8, t.Glyph));
-            // A combining mark over a byte's own glyph.
-            if (g && g->Mark && utf8 && !blank)
-                t.Len = uint8_t(t.Len +
-                                EncodeMark(g->Mark, t.Glyph + t.Len, int(sizeof t.Glyph) - t.Len));
-        }
-        return;
-    }
-    RowBuilder r{cells, hidden, out, cellOf, cols};
-    uint8_t own8[VideoMaxCols];
-    for (int col = 0; col < cols; col++) own8[col] = cells[col * 2];
-    const uint8_t* src = own8;
-    int col = 0;
-    while (col < cols && r.Used < cols) {
-        if (src[col] < 0x80) {
-            r.Plain(col++);
+void BuildRowCells(const uint8_t* cells, const VideoGlyph* glyphs, int cols, bool utf8,
+                   const bool* hidden, TermCell* out) {
+    bool wideBefore = false;  // the cell before sent a character of two cells
+    for (int col = 0; col < cols; col++) {
+        uint8_t ch = cells[col * 2], attr = cells[col * 2 + 1];
+        TermCell& t = out[col];
+        std::memset(&t, 0, sizeof t);
+        t.Attr = attr;
+        const VideoGlyph* g = glyphs ? &glyphs[col] : nullptr;
+        bool blank = hidden && hidden[attr];
+        if (g && (g->Flags & GlyphUnderline) && !blank) t.Underline = 1;
+        if (g && (g->Flags & GlyphBold) && !blank) t.Bold = 1;
+        if (wideBefore) {
+            wideBefore = false;
+            t.Len = 0;  // drawn by the wide character on its left
             continue;
         }
-        uint32_t cp;
-        bool prefix;
-        int len = Utf8Sequence(src + col, cols - col, &cp, &prefix);
-        if (len > 0) {
-            r.Character(col, src + col, len, cp, false);
-            col += len;
-        } else if (prefix) {
-            // Cut by the row's end.
-            r.Character(col, src + col, cols - col, cp, true);
-            col = cols;
-        } else {
-            r.Plain(col++);
+        if (g && g->Code && !blank) {
+            // Two cells only for a character the terminal makes two cells
+            // wide, with its right half beside it: anything else would
+            // leave a cell undrawn or shift the rest of the row.
+            bool wide = (g->Flags & GlyphWide) && col + 1 < cols &&
+                        (glyphs[col + 1].Flags & GlyphRightHalf) && CodePointWidth(g->Code) == 2;
+            if (utf8 && (wide || CodePointWidth(g->Code) == 1)) {
+                t.Len = uint8_t(EncodeGlyph(g->Code, g->Mark, t.Glyph, int(sizeof t.Glyph)));
+                wideBefore = wide;
+            } else {
+                // A terminal that cannot take it gets a stand-in of one cell.
+                t.Glyph[0] = utf8 ? ' ' : '?';
+                t.Len = 1;
+                if (utf8) t.Len = uint8_t(EncodeGlyph(0xFFFD, 0, t.Glyph, int(sizeof t.Glyph)));
+            }
+            continue;
         }
+        t.Len = uint8_t(Cp437Glyph(blank ? uint8_t(' ') : ch, utf8, t.Glyph));
+        // A combining mark over a byte's own glyph.
+        if (g && g->Mark && utf8 && !blank)
+            t.Len =
+                uint8_t(t.Len + EncodeMark(g->Mark, t.Glyph + t.Len, int(sizeof t.Glyph) - t.Len));
     }
-    // Columns past the last cell (possible only when a row is full of wide
-    // characters) show on it; the cells left over are blanks.
-    for (; col < cols; col++) cellOf[col] = uint16_t(cols - 1);
-    uint8_t fill = cells[(cols - 1) * 2 + 1];
-    while (r.Used < cols) r.Put(" ", 1, fill);
 }

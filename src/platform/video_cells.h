@@ -4,10 +4,8 @@
 // A row is VideoCols cells of character byte + attribute, with a glyph each.
 // Each cell is one terminal cell showing its glyph's character when it has
 // one, else the byte's CP437 glyph; a wide character takes its cell and the
-// next. A row the viewer marked as its own UTF-8 text (a prompt line) is
-// compacted: each valid UTF-8 sequence of its bytes becomes one character, as
-// wide as wcwidth says, its other bytes taking no cell; the terminal cells left
-// over at the right end are blanks.
+// next. The viewer lays text out into cells itself (UTF-8 included), so a
+// row's column is always its terminal cell.
 #pragma once
 #include <cstdint>
 
@@ -37,17 +35,16 @@ int Utf8Sequence(const uint8_t* p, int n, uint32_t* cp, bool* prefix);
 // One terminal cell: what is sent for it.
 struct TermCell {
     uint8_t Attr;
-    uint8_t Len;        // bytes in Glyph; 0: the right half of a wide character
+    uint8_t Len;            // bytes in Glyph; 0: the right half of a wide character
     uint8_t Underline : 1;  // drawn underlined
     uint8_t Bold : 1;       // drawn bold
     char Glyph[13];         // the character and the combining marks it carries
 };
 
 // The terminal cells of a screen row: cells is its cols * 2 bytes, glyphs its
-// glyph plane (nil: none), own whether the row's own bytes are UTF-8 text (a
-// prompt line), utf8 whether the terminal takes UTF-8 (else every cell shows an
-// ASCII stand-in), hidden a table of the attributes that show no character
-// (nil: none). Fills out[cols], and cellOf[col]: the terminal cell that shows
-// column col (col itself but on a compacted row).
-void BuildRowCells(const uint8_t* cells, const VideoGlyph* glyphs, int cols, bool own, bool utf8,
-                   const bool* hidden, TermCell* out, uint16_t* cellOf);
+// glyph plane (nil: none), utf8 whether the terminal takes UTF-8 (else every
+// cell shows an ASCII stand-in), hidden a table of the attributes that show no
+// character (nil: none). Fills out[cols]: out[col] shows column col, in its
+// attribute.
+void BuildRowCells(const uint8_t* cells, const VideoGlyph* glyphs, int cols, bool utf8,
+                   const bool* hidden, TermCell* out);

@@ -22,7 +22,3 @@ uint16_t VideoDisplayedSegment();
 // Its cells and glyphs, for presenting; reading through these does not count as a change.
 const uint8_t* VideoDisplayedCells();
 const VideoGlyph* VideoDisplayedGlyphs();
-
-// The rows whose own bytes show as UTF-8 (a prompt line): VideoMaxRows entries.
-const bool* VideoUtf8OwnRows();
-void VideoClearUtf8Rows();  // every row plain (the screen was cleared)

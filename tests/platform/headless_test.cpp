@@ -134,7 +134,7 @@ TEST(Headless, ScreenReadersShowTheSegmentOfTheMode) {
 }
 
 // A screen of the terminal's size: the readers reach all of it, and the
-// presented rows show its glyph plane, underlines and a prompt's own row.
+// presented rows show its glyph plane and underlines, the cursor its column.
 TEST(Headless, ScreenReadersFollowTheScreenSizeAndItsGlyphs) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     HeadlessReset();
@@ -168,21 +168,11 @@ TEST(Headless, ScreenReadersFollowTheScreenSizeAndItsGlyphs) {
     BiosSetCursorPosition(59, 170);
     EXPECT_EQ(HeadlessPresentedCursorCol(), 171);
 
-    // A prompt's own row is compacted; the cursor is on the cell of its byte.
-    const std::string prompt = " Find: na\xc3\xafve";
-    for (size_t i = 0; i < prompt.size(); i++) m[at(2, int(i) + 1) * 2] = uint8_t(prompt[i]);
-    VideoSetUtf8OwnRow(1);
-    EXPECT_EQ(HeadlessPresentedText(2).substr(0, 13), " Find: na\xc3\xafve");
-    EXPECT_EQ(HeadlessPresentedRow(2).size(), 200u);
-    BiosSetCursorPosition(1, uint16_t(prompt.size()));
-    EXPECT_EQ(HeadlessPresentedCursorCol(), 13) << "just after the word";
-
-    // Clearing the screen blanks every cell and glyph and the prompt's mark.
+    // Clearing the screen blanks every cell and glyph.
     ConsoleClearScreen();
     EXPECT_EQ(HeadlessPresentedRow(60)[149].Glyph, " ");
     EXPECT_EQ(HeadlessPresentedRow(60)[151].Glyph, " ");
     EXPECT_FALSE(HeadlessPresentedRow(60)[151].Underline);
-    EXPECT_FALSE(VideoUtf8OwnRows()[1]);
     HeadlessReset();
     EXPECT_EQ(VideoCols, 80) << "a reset is back to 80 x 25";
     EXPECT_EQ(VideoRows, 25);

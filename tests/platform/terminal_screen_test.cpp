@@ -331,20 +331,19 @@ void ExpectShows(const MiniTerminal& t, const FrameSetup& setup, const FrameInpu
 }
 
 // Every terminal row shows the cells BuildRowCells makes of its screen row,
-// each in its look, underline and bold; the cursor is on the cell of its byte, or
-// hidden when its row is not on the terminal.
+// each in its look, underline and bold; the cursor is on the cell of its column,
+// or hidden when its row is not on the terminal.
 void ExpectRowCells(const MiniTerminal& t, const FrameSetup& setup, const FrameInput& in,
                     const char* where) {
     bool hidden[256];
     for (int a = 0; a < 256; a++) hidden[a] = AttrToLook(uint8_t(a), in.Mono, setup.Colours).Hidden;
     static TermCell want[VideoMaxCols];
-    static uint16_t cellOf[VideoMaxCols];
     bool cursorShown = false;
     for (int r = 0; r < t.Rows; r++) {
         int sr = ScreenRowOnTerminal(in, r);
         ASSERT_GE(sr, 0);
         BuildRowCells(in.Cells + sr * in.Cols * 2, in.Glyphs ? in.Glyphs + sr * in.Cols : nullptr,
-                      in.Cols, in.OwnRows && in.OwnRows[sr], setup.Utf8, hidden, want, cellOf);
+                      in.Cols, setup.Utf8, hidden, want);
         for (int c = 0; c < in.Cols; c++) {
             ASSERT_EQ(t.Cell(r, c), std::string(want[c].Glyph, want[c].Len))
                 << where << ": row " << r << " cell " << c;
@@ -360,7 +359,7 @@ void ExpectRowCells(const MiniTerminal& t, const FrameSetup& setup, const FrameI
             cursorShown = true;
             EXPECT_TRUE(t.Visible) << where;
             EXPECT_EQ(t.Row, r) << where;
-            EXPECT_EQ(t.Col, cellOf[in.CursorCol]) << where << ": cursor on byte " << in.CursorCol;
+            EXPECT_EQ(t.Col, in.CursorCol) << where;
         }
     }
     if (!cursorShown) {
@@ -690,7 +689,6 @@ TEST(TerminalScreen, GlyphPlaneShowsInPlaceOfTheBytes) {
     bool hidden[256] = {};
     hidden[0x00] = true;
     TermCell out[VideoMinCols];
-    uint16_t cellOf[VideoMinCols];
     for (const PlaneCase& c : cases) {
         std::vector<uint8_t> cells = BlankCells(VideoMinCols, 1);
         VideoGlyph glyphs[VideoMinCols] = {};
@@ -701,7 +699,7 @@ TEST(TerminalScreen, GlyphPlaneShowsInPlaceOfTheBytes) {
             cells[col * 2 + 1] = p.Attr;
             glyphs[col] = VideoGlyph{p.Code, p.Mark, p.Flags};
         }
-        BuildRowCells(cells.data(), glyphs, VideoMinCols, false, c.utf8, hidden, out, cellOf);
+        BuildRowCells(cells.data(), glyphs, VideoMinCols, c.utf8, hidden, out);
         std::string styles = *c.styles ? c.styles : std::string(c.want.size(), '.');
         std::string gotStyles;
         for (size_t i = 0; i < c.want.size(); i++) {
@@ -711,126 +709,18 @@ TEST(TerminalScreen, GlyphPlaneShowsInPlaceOfTheBytes) {
         }
         EXPECT_EQ(gotStyles, styles) << c.what;
         for (int col = 0; col < VideoMinCols; col++) {
-            ASSERT_EQ(cellOf[col], col) << c.what;
             ASSERT_EQ(out[col].Attr, cells[size_t(col * 2 + 1)]) << c.what << ": cell " << col;
         }
     }
 }
 
-// A prompt's own row of a UTF-8 text: each character of its bytes takes the
-// cells the terminal gives it, and each byte's column maps to the cell that
-// shows it. Attribute 0x00 shows no character here.
-TEST(TerminalScreen, OwnRowsAreCompactedIntoCharacters) {
-    Utf8Locale();
-    const std::string X = Replacement;
-    struct Case {
-        const char* what;
-        bool utf8;
-        uint8_t attr;
-        std::string bytes;  // from column 0; blanks after
-        int from;           // the first cell (and column) checked
-        std::vector<std::string> want;
-        std::vector<int> cellOf;  // of columns from..
-    };
-    const Case cases[] = {
-        {"a character a cell",
-         true,
-         7,
-         "na\xc3\xafve!",
-         0,
-         {"n", "a", "\xc3\xaf", "v", "e", "!"},
-         {0, 1, 2, 2, 3, 4, 5}},
-        {"the cells left over at the end are blanks",
-         true,
-         7,
-         "na\xc3\xafve!",
-         78,
-         {" ", " "},
-         {77, 78}},
-        {"a wide character takes two cells",
-         true,
-         7,
-         "\xe4\xb8\xad!",
-         0,
-         {"\xe4\xb8\xad", "", "!"},
-         {0, 0, 0, 2}},
-        {"a combining mark joins the character before",
-         true,
-         7,
-         "e\xcc\x81x",
-         0,
-         {"e\xcc\x81", "x"},
-         {0, 0, 0, 1}},
-        {"a mark at the row's start sits on a blank",
-         true,
-         7,
-         "\xcc\x81x",
-         0,
-         {" \xcc\x81", "x"},
-         {0, 0, 1}},
-        {"an invisible character takes no cell",
-         true,
-         7,
-         "a\xe2\x80\x8b"
-         "b",
-         0,
-         {"a", "b"},
-         {0, 0, 0, 0, 1}},
-        {"a byte that starts no sequence shows its own glyph",
-         true,
-         7,
-         "\xff\x80z",
-         0,
-         {"\xc2\xa0", "\xc3\x87", "z"},
-         {0, 1, 2}},
-        {"a sequence cut by the row's end is a placeholder",
-         true,
-         7,
-         std::string(78, '-') + "\xe4\xb8",
-         78,
-         {X, " "},
-         {78, 78}},
-        {"hidden attributes show blanks",
-         true,
-         0,
-         "na\xc3\xafve",
-         0,
-         {" ", " ", " ", " ", " "},
-         {0, 1, 2, 2, 3}},
-        {"a terminal without UTF-8 gets a stand-in a byte",
-         false,
-         7,
-         "na\xc3\xaf",
-         0,
-         {"n", "a", "+", ">"},
-         {0, 1, 2, 3}},
-    };
-    bool hidden[256] = {};
-    hidden[0x00] = true;
-    TermCell out[VideoMinCols];
-    uint16_t cellOf[VideoMinCols];
-    for (const Case& c : cases) {
-        std::vector<uint8_t> cells = BlankCells(VideoMinCols, 1, c.attr);
-        for (size_t i = 0; i < c.bytes.size(); i++) cells[i * 2] = uint8_t(c.bytes[i]);
-        BuildRowCells(cells.data(), nullptr, VideoMinCols, true, c.utf8, hidden, out, cellOf);
-        for (size_t i = 0; i < c.want.size(); i++) {
-            const TermCell& t = out[size_t(c.from) + i];
-            EXPECT_EQ(std::string(t.Glyph, t.Len), c.want[i]) << c.what << ": cell " << c.from + i;
-            EXPECT_EQ(t.Attr, c.attr) << c.what << ": cell " << c.from + i;
-        }
-        for (size_t i = 0; i < c.cellOf.size(); i++)
-            EXPECT_EQ(cellOf[size_t(c.from) + i], c.cellOf[i])
-                << c.what << ": column " << c.from + i;
-    }
-}
-
 // Screens with glyph planes changed at random between updates: codes of
 // every width, combining marks, control and invisible code points, wide
-// characters whole and broken, underlines and bold, attributes that hide, prompt rows
-// of UTF-8 bytes, and scrolls that move glyphs with their cells (cutting wide
-// characters at a rectangle's edge). After each update the terminal shows
-// exactly the cells the rows make, each in its look, with the cursor on the
-// cell of its byte; a second update sends nothing.
+// characters whole and broken, underlines and bold, attributes that hide, and
+// scrolls that move glyphs with their cells (cutting wide characters at a
+// rectangle's edge). After each update the terminal shows exactly the cells
+// the rows make, each in its look, with the cursor on the cell of its column;
+// a second update sends nothing.
 TEST(TerminalScreen, GlyphRowsUpdateToTheirCells) {
     struct Config {
         FrameSetup setup;
@@ -847,9 +737,6 @@ TEST(TerminalScreen, GlyphRowsUpdateToTheirCells) {
                               0x1B, 0x85, 0xD800, 0x378,  0xFFFD,  0xA0,  0x110000};
     const uint32_t wideCodes[] = {0x4E2D, 0x1F600, 0xFF21, 'A', 0x200B};
     const uint32_t marks[] = {0, 0, 0, 0x301, 0x308, 'x', 0x1B};
-    const std::string pieces[] = {
-        "a",        "b",    " ",    "\xc3\xa9", "\xe2\x80\x94", "\xe4\xb8\xad", "\xf0\x9f\x98\x80",
-        "\xcc\x81", "\x80", "\xff", "\xe2\x80", "\xef\xbb\xbf", "\x09",         "\xe2\x80\x8b"};
     auto pick = [](std::mt19937& rng, const auto& table) {
         return table[rng() % (sizeof table / sizeof table[0])];
     };
@@ -867,20 +754,6 @@ TEST(TerminalScreen, GlyphRowsUpdateToTheirCells) {
             uint8_t* row = cells + r * cols * 2;
             VideoGlyph* plane = glyphs + r * cols;
             uint8_t attr = uint8_t(rng());
-            if (rng() % 6 == 0) {
-                std::string line;
-                while (int(line.size()) < cols) line += pick(rng, pieces);
-                for (int c = 0; c < cols; c++) {
-                    uint8_t b = uint8_t(line[size_t(c)]);
-                    if (b < 0x20) b = uint8_t(b + 0x40);
-                    row[c * 2] = b;
-                    row[c * 2 + 1] = attr;
-                    plane[c] = VideoGlyph{};
-                }
-                VideoSetUtf8OwnRow(uint16_t(r));
-                return;
-            }
-            VideoClearUtf8Row(uint16_t(r));
             for (int c = 0; c < cols; c++) {
                 if (rng() % 16 == 0) attr = uint8_t(rng());
                 row[c * 2] = uint8_t(rng());
@@ -926,7 +799,6 @@ TEST(TerminalScreen, GlyphRowsUpdateToTheirCells) {
             FrameInput in = Input(VideoDisplayedCells(), cols, rows, int(rng() % unsigned(rows)),
                                   int(rng() % unsigned(cols)), VideoDisplayedGlyphs(), config.mono,
                                   config.size.TermRows);
-            in.OwnRows = VideoUtf8OwnRows();
             std::string out;
             FrameUpdate(*f, config.setup, in, out);
             t.Feed(out);

@@ -47,7 +47,6 @@ TEST(Video, ResetGivesBlankSegmentsAndPowerOnState) {
     VideoSetSize(200, 60);
     VideoMemory(0xB800)[10] = 'x';
     VideoGlyphs(0xB000)[5].Code = 0xE9;
-    VideoSetUtf8OwnRow(3);
     BiosSetCursorPosition(5, 6);
     BiosKeyboardFlags() = 0x80;
     VideoReset(7);
@@ -71,7 +70,6 @@ TEST(Video, ResetGivesBlankSegmentsAndPowerOnState) {
     EXPECT_EQ(BiosGetVideoMode(), 7);
     EXPECT_EQ(BiosKeyboardFlags(), 0);
     EXPECT_EQ(VideoDisplayedSegment(), 0xB000);
-    EXPECT_FALSE(VideoUtf8OwnRows()[3]);
 }
 
 TEST(Video, SegmentsAreDistinctAndModeSelectsTheDisplayedOne) {
@@ -321,58 +319,12 @@ TEST(Video, ChangesAreCounted) {
     VideoGlyphs(0xB800)[0].Code = 0xE9;
     EXPECT_NE(VideoChangeCount, n);
     n = VideoChangeCount;
-    VideoSetUtf8OwnRow(2);
+    VideoSetSize(100, 30);
     EXPECT_NE(VideoChangeCount, n);
     n = VideoChangeCount;
-    VideoClearUtf8Row(2);
-    EXPECT_NE(VideoChangeCount, n);
+    BiosSetVideoMode(3);
+    EXPECT_NE(VideoChangeCount, n) << "a mode set clears the screen";
     EXPECT_EQ(BiosGetCursorShape(), 0x0507);
-}
-
-// The rows marked as a prompt's own UTF-8 text, as a string: '1' own, '0' plain.
-std::string OwnRows() {
-    std::string s;
-    for (int r = 0; r < VideoRows; r++) s += VideoUtf8OwnRows()[r] ? '1' : '0';
-    return s;
-}
-
-TEST(Video, ScrollingMovesTheMarksOfWholeRowsOnly) {
-    for (int cols : {80, 300}) {
-        SCOPED_TRACE(std::to_string(cols) + " columns");
-        const uint16_t right = uint16_t(cols - 1);
-        VideoReset(3);
-        VideoSetSize(cols, 25);
-        VideoSetUtf8OwnRow(2);
-        VideoSetUtf8OwnRow(0);
-        BiosScrollUp(1, 1, 0, 24, right, 0x07);
-        EXPECT_EQ(OwnRows(), "1100000000000000000000000");
-        BiosScrollDown(3, 1, 0, 24, right, 0x07);
-        EXPECT_EQ(OwnRows(), "1000100000000000000000000");
-        // A rectangle narrower than the screen leaves its rows plain.
-        BiosScrollUp(1, 3, 0, 10, uint16_t(right - 1), 0x07);
-        EXPECT_EQ(OwnRows(), "1000000000000000000000000");
-        VideoClearUtf8Row(0);
-        EXPECT_EQ(OwnRows(), std::string(25, '0'));
-        VideoSetUtf8OwnRow(25);  // past the screen: nothing
-        VideoSetUtf8OwnRow(300);
-        VideoClearUtf8Row(300);
-        EXPECT_EQ(OwnRows(), std::string(25, '0'));
-        VideoSetUtf8OwnRow(7);
-        BiosSetVideoMode(3);
-        EXPECT_EQ(OwnRows(), std::string(25, '0')) << "a mode set clears the screen and the marks";
-    }
-}
-
-TEST(Video, NewSizeKeepsTheMarksOfTheRowsItKeeps) {
-    VideoReset(3);
-    VideoSetSize(100, 40);
-    VideoSetUtf8OwnRow(3);
-    VideoSetUtf8OwnRow(30);
-    VideoSetSize(90, 25);
-    EXPECT_EQ(OwnRows(), "0001000000000000000000000");
-    VideoSetSize(90, 40);
-    EXPECT_FALSE(VideoUtf8OwnRows()[30]) << "a row that was cut off comes back plain";
-    EXPECT_TRUE(VideoUtf8OwnRows()[3]);
     VideoReset(3);
 }
 

@@ -202,19 +202,12 @@ std::string HeadlessScreenDump() {
     return out;
 }
 
-// The terminal cells of screen row row (1-based), and where each column's byte shows.
-static bool PresentRow(int row, TermCell* cells, uint16_t* cellOf) {
-    if (!Cell(row, 1)) return false;
-    BuildRowCells(Cell(row, 1), VideoDisplayedGlyphs() + (row - 1) * VideoCols, VideoCols,
-                  VideoUtf8OwnRows()[row - 1], true, nullptr, cells, cellOf);
-    return true;
-}
-
 std::vector<HeadlessCell> HeadlessPresentedRow(int row) {
     std::vector<HeadlessCell> out;
+    if (!Cell(row, 1)) return out;
     static TermCell cells[VideoMaxCols];
-    static uint16_t cellOf[VideoMaxCols];
-    if (!PresentRow(row, cells, cellOf)) return out;
+    BuildRowCells(Cell(row, 1), VideoDisplayedGlyphs() + (row - 1) * VideoCols, VideoCols, true,
+                  nullptr, cells);
     for (int col = 0; col < VideoCols; col++) {
         const TermCell& c = cells[col];
         out.push_back(
@@ -234,12 +227,9 @@ std::string HeadlessPresentedText(int row) {
 }
 
 int HeadlessPresentedCursorCol() {
-    uint16_t row, col;
-    BiosGetCursorPosition(&row, &col);
-    static TermCell cells[VideoMaxCols];
-    static uint16_t cellOf[VideoMaxCols];
-    if (col >= VideoCols || !PresentRow(row + 1, cells, cellOf)) return col + 1;
-    return cellOf[col] + 1;
+    uint16_t col;
+    BiosGetCursorPosition(nullptr, &col);
+    return col + 1;
 }
 
 bool HeadlessScreenCleared() {
@@ -290,7 +280,6 @@ void ConsoleClearScreen() {
     }
     std::memset(VideoGlyphs(VideoDisplayedSegment()), 0,
                 sizeof(VideoGlyph) * size_t(VideoCols * VideoRows));
-    VideoClearUtf8Rows();
     BiosSetCursorPosition(0, 0);
     ScreenCleared = true;
 }

@@ -45,8 +45,8 @@ uint8_t HeadlessChar(int row, int col);
 uint8_t HeadlessAttr(int row, int col);
 std::string HeadlessScreenDump();  // 25 lines of text, for failure messages
 
-// What a UTF-8 terminal gets for a screen row (1-based): its
-// terminal cells, compacted where the row is UTF-8 text (see video_cells.h).
+// What a UTF-8 terminal gets for a screen row (1-based): its terminal cells,
+// one for each of its cells (see video_cells.h).
 struct HeadlessCell {
     std::string Glyph;  // UTF-8; empty for the right half of a wide character
     uint8_t Attr;
@@ -57,5 +57,5 @@ std::vector<HeadlessCell> HeadlessPresentedRow(int row);
 // The screen becomes cols x rows as when the terminal is resized (VideoSetSize).
 void HeadlessSetScreenSize(int cols, int rows);
 std::string HeadlessPresentedText(int row);  // the glyphs of the row, one after another
-int HeadlessPresentedCursorCol();            // 1-based terminal column of the cursor
+int HeadlessPresentedCursorCol();            // the cursor's terminal column: the BIOS column + 1
 bool HeadlessScreenCleared();                // ConsoleClearScreen ran since the reset

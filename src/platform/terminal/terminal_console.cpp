@@ -402,7 +402,6 @@ static void Present() {
     BiosGetCursorPosition(&in.CursorRow, &in.CursorCol);
     in.CursorShape = BiosGetCursorShape();
     in.Glyphs = VideoDisplayedGlyphs();
-    in.OwnRows = VideoUtf8OwnRows();
     in.Cols = VideoCols;
     in.ScreenRows = VideoRows;
     in.Rows = TermRows < VideoRows ? TermRows : VideoRows;
@@ -635,7 +634,6 @@ void ConsoleClearScreen() {
     }
     std::memset(VideoGlyphs(VideoDisplayedSegment()), 0,
                 sizeof(VideoGlyph) * size_t(VideoCols * VideoRows));
-    VideoClearUtf8Rows();
     BiosSetCursorPosition(0, 0);
     Present();
 }

@@ -120,16 +120,14 @@ bool FrameUpdate(FrameState& f, const FrameSetup& setup, const FrameInput& in, s
     int termRow = -1, termCol = -1, lastAttr = -1;
     bool lastMono = false;
     static TermCell cells[VideoMaxCols];
-    static uint16_t cellOf[VideoMaxCols];
     for (int row = 0; row < rows; row++) {
         int screenRow = ScreenRowOnTerminal(in, row);
         const uint8_t* rowCells = in.Cells + screenRow * cols * 2;
         const VideoGlyph* rowGlyphs = in.Glyphs ? in.Glyphs + screenRow * cols : nullptr;
-        BuildRowCells(rowCells, rowGlyphs, cols, in.OwnRows && in.OwnRows[screenRow], setup.Utf8,
-                      f.Hidden, cells, cellOf);
+        BuildRowCells(rowCells, rowGlyphs, cols, setup.Utf8, f.Hidden, cells);
         if (screenRow == in.CursorRow && in.CursorCol < cols) {
             cursorRow = row;
-            cursorCol = cellOf[in.CursorCol];
+            cursorCol = in.CursorCol;
         }
         for (int col = 0; col < cols; col++) {
             const TermCell& c = cells[col];

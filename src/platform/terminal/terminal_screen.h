@@ -52,7 +52,6 @@ struct FrameInput {
     bool Mono;                           // mode 7: monochrome attributes
     uint16_t CursorRow, CursorCol;
     uint16_t CursorShape;
-    const bool* OwnRows = nullptr;  // ScreenRows entries: rows of their own UTF-8 text; nil: none
     int Rows = 0;                   // the terminal's rows (0: ScreenRows); one fewer: see below
     int Cols = VideoMinCols;        // the screen's columns
     int ScreenRows = VideoMinRows;  // the screen's rows
@@ -68,7 +67,6 @@ int ScreenRowOnTerminal(const FrameInput& in, int termRow);
 void FrameInvalidate(FrameState& f);
 // Append to out the bytes that bring the terminal from f to in (only changed
 // cells; all of them when f is not valid), and update f. The cursor is drawn
-// on the terminal cell that shows the byte under it, and hidden when its row
-// is not on the terminal. Returns whether a
-// cursor style was sent.
+// on the terminal cell of its column, and hidden when its row is not on the
+// terminal. Returns whether a cursor style was sent.
 bool FrameUpdate(FrameState& f, const FrameSetup& setup, const FrameInput& in, std::string& out);
