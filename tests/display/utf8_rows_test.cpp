@@ -1,7 +1,7 @@
-// Rows of UTF-8 texts as the terminal gets them: compacted characters, cut
-// sequences, attributes and markers following their bytes, the cursor on the
-// character that holds its byte, the prompt row, and commands still counting
-// bytes.
+// Rows of UTF-8 texts as the terminal gets them: a character a cell (two for
+// a wide one), characters cut by an edge of the view, attributes and markers
+// following their bytes, the cursor on the character that holds its byte, the
+// prompt row edited a character at a time, and commands still counting bytes.
 #include <string>
 #include <vector>
 
