@@ -5,9 +5,11 @@
 // middle of a text already there; the rest is the file. Checked: the store's
 // invariants, no handle left open, the heap back to its start once the texts
 // are freed, and, when nothing ran out, the lines against a plain model of the
-// file format (a Unix text when the first 4096 bytes hold an LF and no CR LF:
-// LF ends a line; else CR LF ends a line and the first ^Z ends the text;
-// longer lines cut into pieces of 998, trailing blanks not counted).
+// file format (a Unix text when the first LF has no CR before it: LF ends a
+// line, trailing blanks are characters, and a whole text opened is written
+// back as the very file; else CR LF ends a line, the first ^Z ends the text
+// and trailing blanks are not counted; longer lines cut into pieces of 998,
+// one line in a Unix text).
 #include "fuzz_support.h"
 
 namespace {
@@ -35,15 +37,22 @@ std::vector<std::string> ModelLines(const std::string& bytes) {
         out.push_back(s.substr(i, end - i));
         i = crlf == std::string::npos ? s.size() : crlf + lineEnd.size();
     }
-    for (std::string& l : out)
-        while (!l.empty() && l.back() == ' ') l.pop_back();
+    if (!unixText)
+        for (std::string& l : out)
+            while (!l.empty() && l.back() == ' ') l.pop_back();
     return out;
+}
+
+// The number of lines of the model's Unix text: LF ends one, and the text
+// after the last LF is one more.
+int32_t ModelUnixLines(const std::string& bytes) {
+    return int32_t(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
 }
 
 std::vector<std::string> TextLines(WindowPtr w) {
     std::vector<std::string> v;
     for (LinePtr l = FirstLineOf(w); l; l = l->Next)
-        v.push_back(std::string(reinterpret_cast<const char*>(&l->Text[1]), size_t(LineLength(l))));
+        v.push_back(std::string(reinterpret_cast<const char*>(&l->Text[1]), size_t(TextLength(l))));
     return v;
 }
 
@@ -126,16 +135,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // A cursor past the line's end joins the file's first line there.
             head.resize(size_t(col - 1) > head.size() ? size_t(col - 1) : head.size(), ' ');
             // A join that would pass the longest line is not made (error 41).
+            // The joined line keeps the blanks up to the join in a Unix text.
+            const bool unixText = ModelUnixText(bytes);
             if (head.size() + want.front().size() > size_t(MaxLineChars)) {
+                while (!head.empty() && head.back() == ' ') head.pop_back();
                 want.insert(want.begin(), head);
             } else {
                 want.front() = head + want.front();
+                if (!unixText)
+                    while (!want.front().empty() && want.front().back() == ' ')
+                        want.front().pop_back();
             }
             want.push_back(tail);
             want.insert(want.begin(), "alpha");
             want.push_back("delta");
-            for (std::string& l : want)
-                while (!l.empty() && l.back() == ' ') l.pop_back();
         } else {
             want.push_back("");
         }
@@ -148,6 +161,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        (i < got.size() ? Shown(got[i]) : "nothing") + ", expected " +
                        (i < want.size() ? Shown(want[i]) : "nothing"));
         }
+    }
+
+    // A whole Unix text: its lines are the file's, and it is written back as the file.
+    if (heap >= (16u << 20) && heapAtStart > 40 * bytes.size() + 100000 && !intoText &&
+        CurrentWindow->UnixText) {
+        fuzz::Check(TextOf(CurrentWindow)->LineCount == ModelUnixLines(bytes),
+                    "the text's line count differs from the file's");
+        HeadlessRun([] { WriteText(Str<64>("D:\\OUTPUT.TXT")); });
+        fuzz::Check(!CommandFailed, "writing the text back failed");
+        fuzz::Check(fuzz::ReadHostFile(fuzz::TheSandbox().Start + "/output.txt") == bytes,
+                    "the text written back differs from the file");
     }
 
     fuzz::FreeAllTextsAndCheckHeap();

@@ -38,6 +38,64 @@ void MarkBlockLines() {
     }
 }
 
+namespace {
+
+// A record's characters and whether it is a piece that goes on. A DOS text
+// has neither pieces nor kept lengths, so its walk is a plain LineLength per
+// line; a Unix text's records keep their lengths in their flags.
+template <bool Unix>
+inline int RecordBytes(LinePtr l, int32_t& pieces) {
+    if constexpr (!Unix) {
+        return LineLength(l);
+    } else {
+        const uint16_t f = l->Flags;
+        pieces += (f & ContinuesBit) != 0;
+        return (f & KeptLengthBit) ? f & LengthMask : LineLength(l);
+    }
+}
+
+// The walk of RecountPosition: false when it gave way to a key.
+template <bool Unix>
+bool CountFromCursor(WindowPtr w, LinePtr known, int lineEnd, int32_t& n, int64_t& before) {
+    LinePtr back = w->CurLine, ahead = w->CurLine;
+    // Records stepped over, the pieces among them that go on (no line of
+    // their own, no line end), and their characters.
+    int32_t backSteps = 0, aheadSteps = 0;
+    int32_t backPieces = 0, aheadPieces = 0;
+    int64_t backBytes = 0, aheadBytes = 0;
+    for (int step = 1;; step++) {
+        if (back == known) {
+            const int32_t lines = backSteps - backPieces;
+            n = w->KnownLineNo + lines;
+            before = w->KnownBytes + backBytes + int64_t(lines) * lineEnd;
+            return true;
+        }
+        if (!back->Prev) {
+            const int32_t lines = backSteps - backPieces;
+            n = lines + 1;
+            before = backBytes + int64_t(lines) * lineEnd;
+            return true;
+        }
+        back = back->Prev;
+        backSteps++;
+        backBytes += RecordBytes<Unix>(back, backPieces);
+        if (ahead && known) {
+            if (ahead == known) {
+                const int32_t lines = aheadSteps - aheadPieces;
+                n = w->KnownLineNo - lines;
+                before = w->KnownBytes - aheadBytes - int64_t(lines) * lineEnd;
+                return true;
+            }
+            aheadBytes += RecordBytes<Unix>(ahead, aheadPieces);
+            ahead = ahead->Next;
+            aheadSteps++;
+        }
+        if (step % 4 == 0 && KeyWaiting()) return false;
+    }
+}
+
+}  // namespace
+
 // LineNo and BytePos of w counted afresh from its cursor back to the first
 // line, a line end counting as the bytes it takes in the file (1 in a Unix
 // text, 2 in a DOS text); a change asks for a redraw. A walk that gives way
@@ -56,37 +114,9 @@ void RecountPosition(WindowPtr w) {
     if (known && (w->KnownEdits != TextEdits || w->KnownLineEnd != lineEnd)) known = LinePtr();
     int32_t n = 0;       // number of cur
     int64_t before = 0;  // bytes of the lines before cur
-    LinePtr back = cur, ahead = cur;
-    int32_t backSteps = 0, aheadSteps = 0;
-    int64_t backBytes = 0, aheadBytes = 0;
-    for (int step = 1;; step++) {
-        if (back == known) {
-            n = w->KnownLineNo + backSteps;
-            before = w->KnownBytes + backBytes;
-            break;
-        }
-        if (!back->Prev) {
-            n = backSteps + 1;
-            before = backBytes;
-            break;
-        }
-        back = back->Prev;
-        const bool backGoesOn = Continues(back);
-        backSteps += !backGoesOn;
-        backBytes += TextLength(back) + (backGoesOn ? 0 : lineEnd);
-        if (ahead && known) {
-            if (ahead == known) {
-                n = w->KnownLineNo - aheadSteps;
-                before = w->KnownBytes - aheadBytes;
-                break;
-            }
-            const bool aheadGoesOn = Continues(ahead);
-            aheadBytes += TextLength(ahead) + (aheadGoesOn ? 0 : lineEnd);
-            ahead = ahead->Next;
-            aheadSteps += !aheadGoesOn;
-        }
-        if (step % 4 == 0 && KeyWaiting()) return;
-    }
+    if (!(w->UnixText ? CountFromCursor<true>(w, known, lineEnd, n, before)
+                      : CountFromCursor<false>(w, known, lineEnd, n, before)))
+        return;
     if (n != w->LineNo) RedrawPending = true;
     w->LineNo = n;
     w->KnownLine = cur;
