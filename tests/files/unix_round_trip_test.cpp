@@ -157,6 +157,26 @@ TEST(UnixRoundTrip, ByteAtAFoundStringIsItsOffset) {
     }
 }
 
+// A block from inside the first piece of a long line to inside the next
+// line: exactly the bytes it covers, with no line end between the pieces.
+TEST(UnixRoundTrip, ABlockWritesTheBytesItCovers) {
+    const std::string line = Varied(2500, 7) + "  ";
+    const std::string bytes = "top\n" + line + "\nnext line\n";
+    OpenUnixFile(bytes);
+    WindowPtr w = CurrentWindow;
+    LinePtr first = LineAt(w, 2);
+    BlockBegin = {first, 500};
+    BlockEnd = {LineAt(w, 5), 5};  // line 3 (after line 2's three pieces), after "next"
+    BlockHidden = false;
+    HeadlessRun([] { WriteBlock(Name("D:\\BLOCK.TXT")); });
+    EXPECT_FALSE(CommandFailed);
+    EXPECT_EQ(GetFile("block.txt"), line.substr(499) + "\nnext");
+    // A block that ends past its line's end takes only the line's bytes.
+    BlockEnd = {LineAt(w, 4), 999};
+    HeadlessRun([] { WriteBlock(Name("D:\\BLOCK2.TXT")); });
+    EXPECT_EQ(GetFile("block2.txt"), line.substr(499));
+}
+
 // The described DOS text stays as it was: pieces of 998 are lines, trailing
 // blanks go, ^Z ends the text.
 TEST(UnixRoundTrip, DosTextKeepsItsRules) {
