@@ -361,6 +361,17 @@ int main(int argc, char** argv) {
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // PELIX_BENCH_BIG=1: the end of text and the recount after it on 2 GB as well.
+    if (const char* big = std::getenv("PELIX_BENCH_BIG"); big && std::strcmp(big, "1") == 0) {
+        benchmark::RegisterBenchmark("BM_TextEnd", BM_TextEnd)
+            ->Arg(2000)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        benchmark::RegisterBenchmark("BM_EndKeyUntilIdle", BM_EndKeyUntilIdle)
+            ->Arg(2000)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
