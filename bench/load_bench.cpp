@@ -149,11 +149,12 @@ long ResidentBytes() {
     return resident * 4096L;
 }
 
-// A fresh machine with a 1 GiB heap, the viewer started with the file as its
-// one argument and the open command queued as keys; not yet run.
+// A fresh machine with a 1 GiB heap (3.5 GiB for a file past 500 MB), the
+// viewer started with the file as its one argument and the open command queued
+// as keys; not yet run.
 void StartOn(const std::string& path) {
     ViewerOptions o;
-    o.Machine.HeapBytes = 1u << 30;
+    o.Machine.HeapBytes = std::filesystem::file_size(path) > 500000000u ? 3500u << 20 : 1u << 30;
     o.Machine.StartDir = Dir();
     o.Args = {path};
     o.QueueArgs = true;
