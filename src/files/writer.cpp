@@ -29,14 +29,33 @@ struct Output {
     bool UnixText;
 };
 
+// While a pipe's reader is awaited the message line says so, and how to
+// stop; " Working" again once it takes the text.
+static void ShowReaderWait(bool waiting) {
+    if (!waiting) {
+        ShowWorking();
+        return;
+    }
+    String s = MessageText(MsgReaderWait);
+    if (AbortKey >= 1 && AbortKey <= 0x1F) {
+        s.Append("- ^");
+        s.Append(uint8_t('@' + AbortKey));
+        s.Append(MessageText(MsgAborts));
+    }
+    ShowMessage(s);
+}
+
 // Create the target (an existing file is truncated) with nothing gathered yet;
-// false after the I/O error was shown.
+// false after the I/O error was shown. Until Finish, a write that waits for a
+// pipe's reader is told on the message line.
 static bool Create(Output& out, const NameStr& name) {
     AssignName(out.File, name);
     out.Used = 0;
     out.UnixText = CurrentWindow->UnixText;
     Rewrite(out.File);
-    return !ReportIoStatus();
+    if (ReportIoStatus()) return false;
+    DosSetWaitNotice(ShowReaderWait);
+    return true;
 }
 
 // Write the gathered bytes; failure shows as CommandFailed.
@@ -69,6 +88,7 @@ static void Finish(Output& out, bool complete, bool device) {
         if (!device && !out.UnixText) IoBuffer[++out.Used] = CtrlZ;
         Flush(out);
     }
+    DosSetWaitNotice(nullptr);
     if (complete && !CommandFailed)
         Close(out.File);
     else

@@ -17,6 +17,7 @@ uint8_t CurrentDrive;
 
 static uint8_t BreakState;
 static CritErrorVector CritVector;
+static WaitNoticeProc WaitNotice;
 
 enum class FaultType : uint8_t { Fail, Critical, Short };
 struct FaultRec {
@@ -49,6 +50,7 @@ void DosInit(const char* startDir, const char* rootDir) {
     DosForgetNames();
     DosClearFaults();
     CritVector = nullptr;
+    WaitNotice = nullptr;
     BreakState = 0;
     for (DriveRec& d : Drives) d = DriveRec{false, std::string(), {}};
 
@@ -125,6 +127,14 @@ void DosSetVector(uint8_t number, CritErrorVector handler) {
 
 CritErrorVector DosGetVector(uint8_t number) {
     return number == 0x24 ? CritVector : nullptr;
+}
+
+void DosSetWaitNotice(WaitNoticeProc notice) {
+    WaitNotice = notice;
+}
+
+void DosNoteWait(bool waiting) {
+    if (WaitNotice) WaitNotice(waiting);
 }
 
 // ---- errors ------------------------------------------------------------------------

@@ -18,8 +18,11 @@
 // directory where no host file has that DOS name) and every host file that is
 // not a regular file or a directory. NUL and CON read as empty and swallow
 // writes; PRN, AUX, COMn, LPTn, sockets and block devices are never ready.
-// Opening never waits; a write to a FIFO waits for its reader, giving way to
-// a key typed meanwhile. Every call returns 0 or a DOS error code.
+// Opening never waits (a FIFO opened for writing without a reader is not
+// ready). A write to a FIFO created (DosCreate) waits for its reader, until
+// one has opened it and while its pipe is full, giving way to a key typed
+// meanwhile; it fails as "not ready" once the reader has gone. Every call
+// returns 0 or a DOS error code.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -102,6 +105,13 @@ uint8_t DosInputStatus(uint16_t handle, uint8_t* status);
 using CritErrorVector = uint8_t (*)(uint8_t code);
 void DosSetVector(uint8_t number, CritErrorVector handler);  // 25h
 CritErrorVector DosGetVector(uint8_t number);                // 35h
+
+// The wait notice: called with true when a write to a FIFO has waited a
+// moment for a reader (none has opened it yet, or its pipe stays full), with
+// false when the reader takes bytes again; nil: none. The viewer's way to say
+// why nothing happens. DosInit removes it.
+using WaitNoticeProc = void (*)(bool waiting);
+void DosSetWaitNotice(WaitNoticeProc notice);
 
 // Host paths and DOS names.
 // Why a host path has no DOS name.

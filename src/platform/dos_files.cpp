@@ -6,7 +6,11 @@
 // host character devices and FIFOs; the reserved device names, sockets, block
 // devices and terminals are served without one. Every host descriptor other
 // than a regular file's is non-blocking; only a write to a FIFO waits, in
-// slices, for its reader to take the bytes.
+// slices, for its reader to take the bytes. A FIFO is written through a
+// descriptor for writing only, so that the program is never its own reader
+// (what it wrote would be lost unseen at the close, and a reader that has gone
+// would never be noticed). Opened for writing, one without a reader is not
+// ready; created, it is opened at the first write, which waits for a reader.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,6 +20,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/dos_internal.h"
@@ -34,15 +39,17 @@ enum class HandleKind : uint8_t {
 
 struct HandleRec {
     HandleKind Kind;
-    int Fd;          // -1 without a host descriptor
-    uint8_t Access;  // DosReadOnly, DosWriteOnly or DosReadWrite
-    uint8_t Drive;   // for the device information of a file
+    int Fd;            // -1 without a host descriptor
+    uint8_t Access;    // DosReadOnly, DosWriteOnly or DosReadWrite
+    uint8_t Drive;     // for the device information of a file
+    std::string Path;  // a FIFO that had no reader yet (Fd -1): where it lies
 };
 
 constexpr int FirstHandle = 5;
 constexpr int HandleSlots = DosHandleSlots;
 static HandleRec Handles[HandleSlots];
 constexpr int FifoWaitSliceMs = 50;
+constexpr int FifoWriteFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 static bool HostDeviceKind(HandleKind k) {
     return k == HandleKind::HostDevice || k == HandleKind::Fifo;
@@ -52,7 +59,7 @@ void DosCloseAllHandles() {
     DosReadAheadReset();
     for (int i = 0; i < HandleSlots; i++) {
         if (Handles[i].Kind != HandleKind::Free) DosReplaceClose(i, Handles[i].Fd, false);
-        Handles[i] = HandleRec{HandleKind::Free, -1, 0, 0};
+        Handles[i] = HandleRec{HandleKind::Free, -1, 0, 0, std::string()};
     }
     StandardInputReset();
 }
@@ -99,13 +106,26 @@ static uint8_t OpenResolved(const ResolvedName& r, int flags, uint8_t access, Do
                             uint16_t* handle) {
     int slot = FreeSlot();
     if (slot < 0) return DosTooManyFiles;
-    HandleRec rec{HandleKind::File, -1, access, r.Drive};
+    HandleRec rec{HandleKind::File, -1, access, r.Drive, std::string()};
     std::string path = DosHostPathOfResolved(r);
     struct stat st;
     if (r.Device != DeviceKind::None) {
         rec.Kind = KindOfDevice(r.Device);
     } else if (r.Exists && stat(path.c_str(), &st) == 0 && NeverOpened(st)) {
         rec.Kind = HandleKind::NotReady;
+    } else if (kind == DosCall::Create && r.Exists && stat(path.c_str(), &st) == 0 &&
+               S_ISFIFO(st.st_mode)) {
+        rec.Kind = HandleKind::Fifo;
+        int fd;
+        do {
+            fd = open(path.c_str(), FifoWriteFlags);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0)
+            rec.Fd = fd;
+        else if (errno == ENXIO)
+            rec.Path = path;  // no reader yet: the first write waits for one
+        else
+            return DosCodeOfHostError(errno, kind, true);
     } else {
         int fd;
         do {
@@ -262,6 +282,36 @@ uint8_t DosRead(uint16_t handle, void* buf, uint16_t count, uint16_t* got) {
     return DosOk;
 }
 
+// A FIFO's write is waiting: the wait notice is told (once), and the screen
+// is shown with it. True when a key typed meanwhile (the abort key, perhaps)
+// should be seen first.
+static bool FifoWaitGivesWay(bool* told) {
+    if (!*told) {
+        DosNoteWait(true);
+        *told = true;
+    }
+    return ConsoleKeyPressed();
+}
+
+// Open a FIFO that had no reader yet, waiting for one. DosOk with h->Fd set,
+// DosOk with h->Fd still -1 when the wait gave way to a key, or the error.
+static uint8_t AwaitFifoReader(HandleRec* h) {
+    bool told = false;
+    for (;;) {
+        int fd = open(h->Path.c_str(), FifoWriteFlags);
+        if (fd >= 0) {
+            h->Fd = fd;
+            h->Path.clear();
+            if (told) DosNoteWait(false);
+            return DosOk;
+        }
+        if (errno == EINTR) continue;
+        if (errno != ENXIO) return DosCodeOfHostError(errno, DosCall::Write, true);
+        if (FifoWaitGivesWay(&told)) return DosOk;
+        poll(nullptr, 0, FifoWaitSliceMs);
+    }
+}
+
 uint8_t DosWrite(uint16_t handle, const void* buf, uint16_t count, uint16_t* written) {
     uint16_t dummy;
     if (!written) written = &dummy;
@@ -281,6 +331,10 @@ uint8_t DosWrite(uint16_t handle, const void* buf, uint16_t count, uint16_t* wri
         return DosOk;
     }
     if (h->Kind == HandleKind::NotReady) return DosCriticalError(DosCall::Write, 2);
+    if (h->Kind == HandleKind::Fifo && h->Fd < 0) {
+        if (uint8_t e = AwaitFifoReader(h)) return e;
+        if (h->Fd < 0) return DosOk;  // nothing written: a key comes first
+    }
     uint16_t want = shortBytes >= 0 && shortBytes < count ? uint16_t(shortBytes) : count;
 
     // A FIFO whose reader has gone would raise SIGPIPE and end the process
@@ -293,22 +347,27 @@ uint8_t DosWrite(uint16_t handle, const void* buf, uint16_t count, uint16_t* wri
     sigprocmask(SIG_BLOCK, &pipeSet, &oldMask);
     uint16_t done = 0;
     int err = 0;
+    bool told = false;  // the wait notice knows of a wait
     while (done < want) {
         ssize_t n = write(h->Fd, static_cast<const char*>(buf) + done, size_t(want - done));
         if (n > 0) {
             done = uint16_t(done + n);
+            if (told) DosNoteWait(false);
+            told = false;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n == 0) break;
         err = errno;
         // A FIFO whose reader is slow: wait until it takes more, unless a key
-        // typed meanwhile (the abort key, perhaps) should be seen first.
+        // typed meanwhile (the abort key, perhaps) should be seen first. Only
+        // a pipe that stays full for a slice is told of: a reader that keeps
+        // taking bytes is no wait to speak of.
         if (h->Kind == HandleKind::Fifo && (err == EAGAIN || err == EWOULDBLOCK)) {
             pollfd p{h->Fd, POLLOUT, 0};
             int ready = poll(&p, 1, FifoWaitSliceMs);
             if (ready > 0 || (ready < 0 && errno == EINTR) ||
-                (ready == 0 && !ConsoleKeyPressed())) {
+                (ready == 0 && !FifoWaitGivesWay(&told))) {
                 err = 0;
                 continue;
             }
@@ -341,7 +400,7 @@ static uint8_t CloseHandle(uint16_t handle, bool commit) {
     HandleRec* h = Lookup(handle);
     if (!h) return failed ? error : uint8_t(DosInvalidHandle);
     HandleRec rec = *h;
-    *h = HandleRec{HandleKind::Free, -1, 0, 0};
+    *h = HandleRec{HandleKind::Free, -1, 0, 0, std::string()};
     DosReadAheadClose(handle - FirstHandle);
     uint8_t result = DosOk;
     // The descriptor is gone whatever close reports, so it is never retried.

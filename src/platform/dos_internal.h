@@ -75,6 +75,9 @@ std::string DosCleanHostPath(const char* path);
 // The critical-error path: call the 24h handler with code, and return the
 // code the failing call of `kind` gives back.
 uint8_t DosCriticalError(DosCall kind, uint8_t code);
+// Tell the installed wait notice that a transfer starts (true) or stops
+// (false) waiting for the other end of a FIFO.
+void DosNoteWait(bool waiting);
 // The DOS code for a failed host call of `kind` (err is errno); conditions
 // DOS treats as critical go through DosCriticalError. device: the call was on
 // a character device, FIFO or socket.

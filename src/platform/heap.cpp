@@ -101,6 +101,7 @@ struct OffsetTable {
 };
 
 size_t ArenaBytes;  // what is mapped at HeapBase
+uint32_t CutTo;     // the arena's size when a limit made HeapInitWithin take less, else 0
 uint64_t* InUse;    // bit per 8-byte unit, set while allocated; mapped like the arena
 size_t InUseBytes;
 uint32_t HeapPtr, HeapEnd;
@@ -401,6 +402,7 @@ bool HeapInit(uint32_t arenaBytes) {
     HeapBase = nullptr;
     InUse = nullptr;
     ArenaBytes = InUseBytes = 0;
+    CutTo = 0;
     HeapPtr = HeapEnd = MarkedTo = 0;
     NextRequest = 0;
     Expect = ExpectRec();
@@ -435,6 +437,32 @@ bool HeapInit(uint32_t arenaBytes) {
     HeapPtr = MarkedTo = HeapFirstOffset;
     HeapEnd = end;
     return true;
+}
+
+// Room for the program's other memory beside an arena of the size given: the
+// heap's own bookkeeping (which grows with the freed blocks), the helpers'
+// stacks, the read-ahead's buffers, the C++ run time's allocations.
+static bool HostRoomBeside(uint32_t arenaBytes) {
+    size_t bytes = (size_t(64) << 20) + arenaBytes / 4;
+    void* p = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) return false;
+    munmap(p, bytes);
+    return true;
+}
+
+uint32_t HeapInitWithin(uint32_t wanted, uint32_t least) {
+    for (uint32_t bytes = wanted; bytes >= least && bytes >= HeapFirstOffset; bytes /= 2) {
+        if (HeapInit(bytes) && HostRoomBeside(bytes)) {
+            CutTo = bytes < wanted ? uint32_t(ArenaBytes) : 0;
+            return uint32_t(ArenaBytes);
+        }
+    }
+    HeapInit(0);  // gives back what the last try reserved
+    return 0;
+}
+
+uint32_t HeapCutByLimit() {
+    return CutTo;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 constexpr uint32_t HeapGranularity = 8;
 static_assert(PELIX_HEAP_MB > 0 && PELIX_HEAP_MB < 4096, "arena offsets are 32-bit");
 constexpr uint32_t DefaultHeapBytes = uint32_t(PELIX_HEAP_MB) * 1024u * 1024u;
+constexpr uint32_t MinHeapBytes = 16u * 1024u * 1024u;  // the least arena a memory limit may leave
 
 // The four measurements the viewer's room test needs, plus the total free.
 struct HeapMeasurements {
@@ -24,6 +25,14 @@ struct HeapMeasurements {
 // Reserve (or re-reserve) an arena of the given size and make it empty.
 // Every earlier offset becomes invalid. Returns false if the host refused.
 bool HeapInit(uint32_t arenaBytes);
+// HeapInit with the largest size the host allows: wanted, else halved as
+// often as needed (a memory limit, ulimit -v) but not below least, leaving
+// the host room for the program's other memory. The size reserved, or 0 when
+// not even least could be.
+uint32_t HeapInitWithin(uint32_t wanted, uint32_t least);
+// The arena's size when HeapInitWithin had to take less than it wanted, else
+// 0 (also after a plain HeapInit).
+uint32_t HeapCutByLimit();
 // A block of at least size bytes, or 0 when the arena has no room for it.
 uint32_t HeapAlloc(uint32_t size);
 // Give back a block obtained from HeapAlloc with the same size.

@@ -286,9 +286,13 @@ void RuntimeReset() {
 
 void RuntimeStart(int argc, char** argv) {
     RuntimeReset();
-    if (!HeapInit(DefaultHeapBytes)) {
-        std::fprintf(stderr, "pelix: cannot reserve %u MiB of address space for the text heap\n",
-                     unsigned(DefaultHeapBytes >> 20));
+    // Under a memory limit (ulimit -v) the heap is smaller: a text that does
+    // not fit then meets the room test as on any small heap.
+    if (!HeapInitWithin(DefaultHeapBytes, MinHeapBytes)) {
+        std::fprintf(stderr,
+                     "pelix: cannot reserve even %u MiB of address space for the text heap (a "
+                     "memory limit, ulimit -v, may be too low)\n",
+                     unsigned(MinHeapBytes >> 20));
         std::exit(1);
     }
     std::string cwd;

@@ -61,3 +61,7 @@ constexpr int MsgExtPrompt = 377;         // " 3 Character Extension:"
 constexpr int MsgWriteTextPrompt = 386;   // " File Name to Write to:"
 constexpr int MsgFilesWait = 390;         // " more files wait for"
 constexpr int MsgFileWaits = 391;         // " more file waits for"
+constexpr int MsgFilesFitLimit = 392;     // "(ulimit -v: files to ~", before a number
+constexpr int MsgMiBShut = 393;           // " MiB)", after it
+constexpr int MsgReaderWait = 394;        // " Waiting for a reader of the pipe"
+constexpr int MsgAborts = 395;            // " aborts", after "- ^U"

@@ -6,6 +6,7 @@
 // prompts and notices. Every text keeps its leading blanks.
 #include "display/display.h"
 #include "input/input.h"
+#include "platform/heap.h"
 #include "platform/runtime.h"
 #include "text/text_store.h"
 #include "ui/ui.h"
@@ -65,6 +66,10 @@ const uint8_t MessageTable[] =
     "\x82\x01\x17" " File Name to Write to:"
     "\x86\x01\x14" " more files wait for"
     "\x87\x01\x14" " more file waits for"
+    "\x88\x01\x16" "(ulimit -v: files to ~"
+    "\x89\x01\x05" " MiB)"
+    "\x8A\x01\x21" " Waiting for a reader of the pipe"
+    "\x8B\x01\x07" " aborts"
     "\x00";  // with the literal's own terminator: the number 0
 // clang-format on
 
@@ -140,6 +145,22 @@ void ShowMessage(const String& s) {
     ShowMessageLine();
 }
 
+// After "Insufficient memory", when a memory limit left the heap smaller
+// than it is built for: about how big a file fits in it. A text takes its
+// bytes and about 24 more a line (the line's record and rounding): lines of
+// 40 characters take some 5 bytes of the heap for every 3 of the file.
+static void AppendHeapLimit(String& s) {
+    uint32_t heap = HeapCutByLimit();
+    if (heap == 0) return;
+    String note = MessageText(MsgFilesFitLimit);
+    note.Len--;  // the number follows at once
+    s.Append(note);
+    char digits[12];
+    s.Append(reinterpret_cast<const uint8_t*>(digits),
+             IntToDecimal(int64_t(heap) * 3 / 5 >> 20, digits));
+    s.Append(MessageText(MsgMiBShut));
+}
+
 // The failure report: the message, "-" and the Esc notice; waits for Esc
 // unless the command has already been aborted. Keys typed before and during
 // the display are discarded.
@@ -148,6 +169,7 @@ void ShowError(int n) {
     QueuedKeys = 0;
     CommandFailed = true;
     String text = MessageText(n);
+    if (n == ErrNoMemory) AppendHeapLimit(text);
     text.Append('-');
     text.Append(MessageText(MsgPressEsc));
     AskKeyFromSet(text, KeySetOf({EscKey}));

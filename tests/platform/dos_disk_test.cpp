@@ -266,6 +266,47 @@ TEST_F(DosDisk, TheTestOfANewNameCreatesNothing) {
     if (set != 0) GTEST_SKIP() << "no immutable flag on this file system: that case is left out";
 }
 
+std::vector<bool> WaitNotices;
+void RecordWait(bool waiting) {
+    WaitNotices.push_back(waiting);
+}
+
+// A FIFO created for a write is never its own reader: the write waits for one
+// (telling the wait notice), and what it wrote reaches that reader whole.
+TEST_F(DosDisk, AFifoCreatedWithoutAReaderWaitsForOne) {
+    ASSERT_EQ(mkfifo((Dir + "/pipe").c_str(), 0644), 0);
+    WaitNotices.clear();
+    DosSetWaitNotice(RecordWait);
+    uint16_t h = 0, n = 0;
+    ASSERT_EQ(DosCreate("PIPE", &h), DosOk);
+    std::string got;
+    std::thread late([&] {
+        usleep(300 * 1000);
+        int reader = open((Dir + "/pipe").c_str(), O_RDONLY);
+        char buf[64];
+        for (ssize_t r; (r = read(reader, buf, sizeof buf)) > 0;) got.append(buf, size_t(r));
+        close(reader);
+    });
+    EXPECT_EQ(DosWrite(h, "small text", 10, &n), DosOk);
+    EXPECT_EQ(n, 10);
+    EXPECT_EQ(DosClose(h), DosOk);
+    late.join();
+    EXPECT_EQ(got, "small text") << "lost in a pipe nobody read";
+    EXPECT_EQ(WaitNotices, (std::vector<bool>{true, false}));
+
+    // Nobody comes: a key typed meanwhile ends the wait with nothing written.
+    WaitNotices.clear();
+    ASSERT_EQ(DosCreate("PIPE", &h), DosOk);
+    HeadlessType("k");
+    EXPECT_EQ(DosWrite(h, "text", 4, &n), DosOk);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(WaitNotices, (std::vector<bool>{true}));
+    EXPECT_EQ(ConsoleReadKey(), 'k');
+    EXPECT_EQ(DosClose(h), DosOk);
+    EXPECT_TRUE(CritCodes.empty());
+    DosSetWaitNotice(nullptr);
+}
+
 TEST_F(DosDisk, BlockDevicesAreNeverOpenedAndNeverReady) {
     // A node for a device that is not there: opening it would fail, so a
     // handle shows the node was never opened.

@@ -361,4 +361,15 @@ TEST(Heap, FreeingATextInOrderLeavesOneBlock) {
     EXPECT_EQ(HeapRoomMeasure().HeapPtr, keep + 16 + used);
 }
 
+// Without a memory limit the arena is the size wanted, and nothing says it was
+// cut. (Under one, the end-to-end test memory_limit.sh runs the binary: a
+// limit cannot be lifted again inside the test process.)
+TEST(Heap, WithoutALimitTheArenaIsTheSizeWanted) {
+    ASSERT_EQ(HeapInitWithin(64u << 20, 16u << 20), 64u << 20);
+    EXPECT_EQ(HeapRoomMeasure().HeapEnd, 64u << 20);
+    EXPECT_EQ(HeapCutByLimit(), 0u);
+    HeapInit(Arena);
+    EXPECT_EQ(HeapCutByLimit(), 0u);
+}
+
 }  // namespace

@@ -76,6 +76,10 @@ TEST(MessageTable, HoldsEveryEntryInOrderAndEndsWithNumberZero) {
         {386, " File Name to Write to:"},
         {390, " more files wait for"},
         {391, " more file waits for"},
+        {392, "(ulimit -v: files to ~"},
+        {393, " MiB)"},
+        {394, " Waiting for a reader of the pipe"},
+        {395, " aborts"},
     };
     const uint8_t* p = MessageTable;
     for (const Entry& e : entries) {
