@@ -2,6 +2,7 @@
 // writing and closing.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "platform/dos.h"
 #include "platform/runtime.h"
@@ -92,9 +93,34 @@ bool ShareOpenText(const NameStr& name);
 // The file's lines go in at the current window's cursor; Unix or DOS style set on the text. A read
 // error (shown) or error 35 stops it, keeping the lines read; nothing once aborted.
 void ReadFileIntoText(const NameStr& name);
-// A line of count positions after the current line, made current; false after error 35
+// A line of count positions after the read's last record, made that record; false after error 35
 // with CommandFailed cleared, so that the lines read so far stay.
 bool StoreLoadedLine(int count, uint16_t flags = 0);
+
+// ---- reading while the user reads (reader.cpp) ------------------------------------------------
+// A file the open command reads goes on being read by the main loop once its first stretch is in
+// (a file of up to 1 MB is read whole at once, as described); files are read one after another.
+// While it goes on the text holds the lines read so far, from the file's first line, and the
+// message line says " Reading". Commands act on what is read; those that need more wait for it.
+extern bool ReadInBackground;  // start false; true: the open command may leave the read to the loop
+constexpr int InputPollMs = 100;     // a pipe that sends nothing is looked at again after this
+void ReadingInit();                  // no read goes on, none may (start-up)
+bool ReadingOn();                    // a read goes on in the main loop
+bool ReadingText(const TextRec* t);  // ... into the text t
+bool ReadingWaitsForInput();         // ... and its pipe sent nothing the last time it was read
+LinePtr ReadingLastLine();           // the last record read so far; nil when no read goes on
+// A slice of the read (about 1 MB, less when a key is waiting or the pipe pauses); once the input
+// is over the read is closed (FinishReading). True when no read goes on any more.
+bool ReadSlice();
+// A read whose input is over is closed: the line it went in at joined back in front of the file's
+// first line (every window, the block and the markers carried), the message line cleared.
+void FinishReading();
+// Reads on until enough() or the input is over, giving way only to the abort key (CommandAborted
+// set, which ends the input: what was read stays). True when the input is over. Does not close the
+// read, so that the lines a command holds stay valid.
+bool WaitForReading(const std::function<bool()>& enough);
+// The read stopped at once, keeping what was read (with report, error 37 shown first), and closed.
+void StopReading(bool report);
 
 // ---- the help (help.cpp) -------------------------------------------------------------------
 // The help in a window divided off (the first file: the NONAME window), or sharing the text of a

@@ -25,6 +25,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -33,6 +34,7 @@
 #include "files/files.h"
 #include "input/input.h"
 #include "install/install.h"
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/runtime.h"
 #include "platform/standard_input.h"
@@ -50,8 +52,27 @@ constexpr int CarryFrom = IoBufferSize - MaxLineChars;
 // by the reader instead of measured for every line; -1: measure every line.
 // Set before every block by the reader's loop, -1 again after it.
 static int64_t BlockRoom;
-static TextRec* ReadingText;  // the record of the text being read into; nil: look it up
-static LinePtr ReadingAfter;  // the line the file's records go in after; nil: no read
+
+// A read in progress, in one record, so that the main loop can go on with it
+// between keys: the file, where its lines go, and the bytes carried from one
+// block into the next. Started by InsertFileLines, ended by FinishRead.
+static struct {
+    bool On;           // a file is being read into Text
+    bool Background;   // the open command has returned: the main loop reads on
+    bool LinesIn;      // the input is over (end, abort, error, no memory); not yet closed
+    bool Starved;      // the last fill found no input yet, more to come (a pipe)
+    FileRec File;      // the file, open for reading
+    WindowPtr Window;  // the window the read went in at
+    TextRec* Text;     // the record of its text; nil: looked up through Window
+    LinePtr After;     // the line the file's records go in after (the cursor's line)
+    LinePtr Tail;      // the last record stored (After before the first)
+    LinePtr Top;       // the window's top line and cursor column when the read began
+    int16_t Col;
+    bool Detached;                // After is unlinked from the text while the main loop reads on
+    int Kept;                     // bytes of an unfinished line at the front of the next block
+    bool Exhausted;               // no more input: the bytes in hand are the last
+    uint8_t Carry[IoBufferSize];  // the kept bytes while other commands use IoBuffer
+} Rd;
 
 static bool IsNoName(const NameStr& name) {
     return name == "NONAME";
@@ -103,6 +124,7 @@ bool OpenStandardInput() {
     if (opened) OpenFileCount++;
     // What the dispatcher does after a command.
     ClearMessageLine();
+    if (ReadingOn()) ShowMessage(MessageText(MsgReading));
     CommandAborted = false;
     CommandFailed = false;
     AbortEnabled = false;
@@ -185,6 +207,7 @@ void OpenFile(const NameStr& name) {
         CloseQuietly(f);
     }
     ClearMessageLine();
+    if (ReadingOn()) ShowMessage(MessageText(MsgReading));
     RedrawPending = true;
     CursorPending = true;
 }
@@ -218,10 +241,12 @@ static bool MoreToCome(FileRec& f) {
 }
 
 // Up to want bytes of f into dst, fewer only at the end of the input or when
-// the abort key stopped a wait for more (CommandAborted). True on failure: the
+// the abort key stopped a wait for more (CommandAborted), or, without wait,
+// when input still to come has not arrived yet (Rd.Starved). True on failure: the
 // error shown, or with quiet only taken from the status.
-static bool ReadUpTo(FileRec& f, uint8_t* dst, int want, int& got, bool quiet) {
+static bool ReadUpTo(FileRec& f, uint8_t* dst, int want, int& got, bool quiet, bool wait) {
     got = 0;
+    Rd.Starved = false;
     while (got < want) {
         uint16_t n = 0;
         bool failed;
@@ -236,6 +261,10 @@ static bool ReadUpTo(FileRec& f, uint8_t* dst, int want, int& got, bool quiet) {
             // The read itself waited a little for input; the keyboard gets a
             // look between the waits.
             if (!MoreToCome(f)) break;
+            if (!wait) {
+                Rd.Starved = true;
+                break;
+            }
             PollKeyboard();
             if (CommandAborted) break;
             continue;
@@ -273,8 +302,9 @@ static bool GrowHeld() {
 }
 
 // Fill IoBuffer from position from + 1 up to the end of the block, from the
-// held bytes first; the block is short only at the end of the file, or when
-// the abort key stopped a wait for more input (CommandAborted). True on
+// held bytes first; the block is short only at the end of the file, when the
+// abort key stopped it, or when input still to come has not arrived yet
+// (Rd.Starved). True on
 // failure (the error was shown).
 static bool FillBlock(FileRec& f, int from, int& got) {
     got = 0;
@@ -288,7 +318,8 @@ static bool FillBlock(FileRec& f, int from, int& got) {
         if (from + got == IoBufferSize) return false;
     }
     int more = 0;
-    bool failed = ReadUpTo(f, &IoBuffer[from + got + 1], IoBufferSize - from - got, more, false);
+    bool failed =
+        ReadUpTo(f, &IoBuffer[from + got + 1], IoBufferSize - from - got, more, false, false);
     got += more;
     return failed;
 }
@@ -305,7 +336,7 @@ static bool LookPastCtrlZ(FileRec& f, int n) {
         PollKeyboard();
         int got = 0;
         if (CommandAborted || !GrowHeld()) break;
-        if (ReadUpTo(f, Held + HeldBytes, IoBufferSize, got, true) || CommandAborted) break;
+        if (ReadUpTo(f, Held + HeldBytes, IoBufferSize, got, true, true) || CommandAborted) break;
         const void* lf = std::memchr(Held + HeldBytes, LF, size_t(got));
         HeldBytes += size_t(got);
         if (lf) {
@@ -412,10 +443,10 @@ static int NextLineEnd(int i, int last) {
     return j <= last ? j : 0;
 }
 
-// The style goes to every window on the current window's text.
+// The style goes to every window on the text being read.
 static void SetTextStyle(bool unixText, bool utf8Text) {
-    int16_t id = CurrentWindow->TextId;
-    ForEachWindow(CurrentWindow, [id, unixText, utf8Text](WindowPtr v) {
+    int16_t id = Rd.Window->TextId;
+    ForEachWindow(Rd.Window, [id, unixText, utf8Text](WindowPtr v) {
         if (v->TextId == id) {
             v->UnixText = unixText;
             v->Utf8Text = utf8Text;
@@ -470,15 +501,14 @@ constexpr int OverCopy = 128;  // a line this long or shorter is copied as this 
 // StoreLoadedLine makes them, taken from the arena in one allocation of bytes
 // (the lines' rounded sizes added up), so that they lie where line-by-line
 // allocations would have put them and are freed one by one later. Linked after
-// the current line, the last of them made the current line. False when the
+// the read's last record, the last of them made that record. False when the
 // arena refused them all (nothing was stored).
 static bool StorePendingLines(int count, uint32_t bytes) {
     uint32_t off = HeapAlloc(bytes);
     if (!off) return false;
     const uint32_t end = off + bytes;
-    WindowPtr w = CurrentWindow;
-    LinePtr prev = w->CurLine, after = prev->Next;
-    TextRec* text = ReadingText ? ReadingText : TextOf(w);
+    LinePtr prev = Rd.Tail, after = prev->Next;
+    TextRec* text = Rd.Text ? Rd.Text : TextOf(Rd.Window);
     bool atEnd = text && text->LastLine == prev;
     // Lines: the records that follow no piece going on, and the one after them.
     int32_t lines = after && !Continues(prev) ? -1 : 0;
@@ -510,7 +540,7 @@ static bool StorePendingLines(int count, uint32_t bytes) {
     prev->Next = after;
     if (after) after->Prev = prev;
     if (after) lines += !Continues(prev);
-    w->CurLine = prev;
+    Rd.Tail = prev;
     NoteTextEdit();
     if (text) {
         text->LineCount += lines;
@@ -536,10 +566,10 @@ static struct {
 // The records stored before the first LF showed a Unix text are pieces of
 // its first line: each goes on into the next, with its exact length.
 static void MakeFirstLinePieces() {
-    if (!ReadingAfter) return;
-    LinePtr last = CurrentWindow->CurLine;
+    if (!Rd.On) return;
+    LinePtr last = Rd.Tail;
     int32_t pieces = 0;
-    for (LinePtr l = ReadingAfter; l != last;) {
+    for (LinePtr l = Rd.After; l != last;) {
         l = l->Next;
         KeepLength(l, l->Capacity - 1);  // loaded records are sized exactly, one position over
         SetFlag(l, ContinuesBit);
@@ -549,7 +579,7 @@ static void MakeFirstLinePieces() {
     NoteTextEdit();
     // The first of them still counts; so does the line after them, which now
     // follows a piece going on, until the rest of the first line is stored.
-    TextRec* text = ReadingText ? ReadingText : TextOf(CurrentWindow);
+    TextRec* text = Rd.Text ? Rd.Text : TextOf(Rd.Window);
     if (text) text->LineCount -= pieces - 1 + (last->Next ? 1 : 0);
 }
 
@@ -565,7 +595,8 @@ static void StartStyles() {
 // decides it, and so does the end of the input without one; a ^Z before any
 // LF makes the reader look on for it. In a DOS text the first ^Z ends the
 // text: the block's end, returned, moves before it and the input counts as
-// exhausted.
+// exhausted. -1: a short block of a pipe that has not decided the style yet;
+// it is kept whole for the bytes to come.
 [[gnu::noinline]] static int TakeLineEnds(FileRec& f, int kept, int got, int n, bool& exhausted) {
     if (!Styles.LineEndsKnown) {
         // The carried bytes hold no LF: they are the first line's.
@@ -575,8 +606,11 @@ static void StartStyles() {
             Styles.UnixText = !(j > 1 && IoBuffer[j - 1] == CR);
             Styles.LineEndsKnown = true;
             if (Styles.UnixText) MakeFirstLinePieces();
-        } else if (n < IoBufferSize || exhausted) {
+        } else if ((n < IoBufferSize && !Rd.Starved) || exhausted) {
             Styles.LineEndsKnown = true;  // no line end at all: a DOS text
+        } else if (n < IoBufferSize) {
+            // Input still to come may hold the LF: nothing is stored before it.
+            return -1;
         } else if (std::memchr(&IoBuffer[kept + 1], CtrlZ, size_t(got))) {
             Styles.UnixText = LookPastCtrlZ(f, n);
             Styles.LineEndsKnown = true;
@@ -609,32 +643,73 @@ static void StartStyles() {
     SetTextStyle(Styles.UnixText, u.Utf8);
 }
 
+// How far ReadBlocks goes before it returns with the input not yet over.
+enum class ReadMode {
+    Whole,        // to the end: the described read
+    FirstScreen,  // until the style is known and a first stretch is in, or a pipe pauses
+    Slice,        // a slice of the main loop's: gives way to a key or a pause of the pipe
+    Wait,         // a slice for a command that waits: gives way only to a pause of the pipe
+};
+constexpr int BlocksPerSlice = 256;  // 1 MB: well under a millisecond from the page cache
+// Blocks read whole before the open command lets the main loop read on; a
+// smaller file is read whole, exactly as described.
+constexpr int BlocksBeforeBackground = 256;
+
 // The loop of the reader: stops at the end of the text, the abort key, a read
-// error or when line memory runs short.
-static void ReadLines(FileRec& f) {
-    int kept = 0;
-    bool exhausted = false;
-    StartStyles();
-    for (;;) {
+// error or when line memory runs short (true), or, as mode allows, with the
+// input not over (false; Rd.Kept and Rd.Exhausted say where it stands).
+static bool ReadBlocks(ReadMode mode) {
+    FileRec& f = Rd.File;
+    int& kept = Rd.Kept;
+    bool& exhausted = Rd.Exhausted;
+    for (int blocks = 0;; blocks++) {
         PollKeyboard();
         // The bytes in hand when the input ended are all stored, even after
-        // the abort key.
-        if (CommandAborted && !exhausted) return;
+        // the abort key. While the main loop reads, the abort keeps what is
+        // in hand too: the read goes on once more, without input.
+        if (CommandAborted && !exhausted) {
+            // Between the blocks of a file the described read ends at once; in
+            // a wait for more input the bytes in hand are the text's last.
+            if ((mode == ReadMode::Whole || mode == ReadMode::FirstScreen) && !Rd.Starved)
+                return true;
+            exhausted = true;
+        }
+        if (!exhausted && Styles.LineEndsKnown && Rd.Tail != Rd.After) {
+            bool yield = false;
+            if (mode == ReadMode::FirstScreen)
+                yield = blocks >= BlocksBeforeBackground || Rd.Starved;
+            else if (mode == ReadMode::Slice)
+                yield = blocks >= BlocksPerSlice || Rd.Starved || !TypeaheadEmpty();
+            else if (mode == ReadMode::Wait)
+                yield = blocks >= BlocksPerSlice || Rd.Starved;
+            if (yield && blocks > 0) return false;
+        }
+        if (mode != ReadMode::Whole && mode != ReadMode::FirstScreen && Rd.Starved && blocks > 0)
+            return false;
         int n = kept;
+        bool partial = false;  // a short block with more input to come
         if (!exhausted) {
             int got = 0;
-            if (FillBlock(f, kept, got)) return;
+            if (FillBlock(f, kept, got)) return true;
             n = kept + got;
             // Input cut short by the abort key is kept: its lines are stored
             // before the loop stops.
             if (CommandAborted) exhausted = true;
-            n = TakeLineEnds(f, kept, got, n, exhausted);
+            partial = Rd.Starved && !exhausted && n < IoBufferSize;
+            if (partial && got == 0) continue;  // nothing came: kept as it is
+            int end = TakeLineEnds(f, kept, got, n, exhausted);
+            if (end < 0) {
+                kept = n;  // the style is still open: the block waits whole
+                continue;
+            }
+            n = end;
+            if (exhausted) partial = false;
         }
         const bool unixText = Styles.UnixText;
         const int fresh = kept + 1;  // the first position not seen in an earlier block
         kept = 0;
         TellStyles(n > 0 && MarkLineEnds(n, unixText), fresh, n);
-        if (n <= 0) return;
+        if (n <= 0) return true;
         BlockRoom = RoomForBlock();
         bool bulk = BlockRoom >= 0;
         int pending = 0;
@@ -645,7 +720,9 @@ static void ReadLines(FileRec& f) {
             // A line end further than MaxLoadedLine away cannot end this piece.
             int j = NextLineEnd(i, i + MaxLoadedLine);
             int len, next;
-            if (!j && i >= CarryFrom) {
+            // In a short block only what the whole input would give is
+            // stored: a piece is cut only where the bytes to decide it are in.
+            if (!j && (i >= CarryFrom || (partial && i + MaxLoadedLine + 1 > n))) {
                 kept = n - i + 1;  // moved to the front once the block's lines are stored
                 break;
             }
@@ -675,8 +752,8 @@ static void ReadLines(FileRec& f) {
                 Pending[pending].Flags = flags;
                 pending++;
             } else {
-                if (!StoreLoadedLine(len + 1, flags)) return;
-                uint8_t* t = CurrentWindow->CurLine->Text.Raw();
+                if (!StoreLoadedLine(len + 1, flags)) return true;
+                uint8_t* t = Rd.Tail->Text.Raw();
                 t[0] = BlankChar;
                 CopyPiece(t + 1, &IoBuffer[i], len);
                 t[len + 1] = BlankChar;
@@ -687,16 +764,69 @@ static void ReadLines(FileRec& f) {
         if (full) {
             ShowError(ErrNoMemory);
             CommandFailed = false;
-            return;
+            return true;
         }
         if (kept > 0) std::memmove(&IoBuffer[1], &IoBuffer[i], size_t(kept));
     }
 }
 
+// The read's end: the line it went in at is linked again in front of the
+// file's first line, which is joined back onto it; the file is closed.
+static void CloseRead() {
+    DropHeld();
+    BlockRoom = -1;
+    CloseQuietly(Rd.File);
+    HeapReserve = NormalReserve;
+    ExactLineSize = true;  // as while the lines came: the join sizes the first line exactly
+    WindowPtr w = Rd.Window;
+    LinePtr cur = Rd.After;
+    if (Rd.Detached) {
+        TextRec* t = Rd.Text ? Rd.Text : TextOf(w);
+        LinePtr first = cur->Next;
+        first->Prev = cur;
+        if (t) {
+            t->FirstLine = cur;
+            t->LineCount += !Continues(cur);
+        }
+        NoteTextEdit();
+    }
+    if (Rd.Tail != cur) {
+        // The join carries every window, the block and the markers from the
+        // file's first line onto the line it is joined to.
+        WindowPtr current = CurrentWindow;
+        CurrentWindow = w;
+        LinePtr userTop = w->TopLine, userCur = w->CurLine;
+        int16_t userCol = w->CursorCol;
+        int16_t userRow = w->CursorRow;
+        w->TopLine = Rd.Top;
+        w->CurLine = cur;
+        w->CursorCol = Rd.Col;
+        if (Rd.Detached) {
+            // Where the user had gone meanwhile, the first line then its
+            // joined place.
+            LinePtr first = cur->Next;
+            w->TopLine = userTop == first ? cur : userTop;
+            JoinAtCursor();
+            w->CurLine = userCur == first ? cur : userCur;
+            w->CursorCol = userCol;
+            w->CursorRow = userRow;
+        } else {
+            JoinAtCursor();
+        }
+        CurrentWindow = current;
+    }
+    Rd = {};
+    ExactLineSize = false;
+    SyncAllWindows();
+    RedrawPending = true;
+}
+
 // The lines of the open file f go in at the cursor of the current window:
 // the line there is opened, the file's lines are linked in behind its first
-// half, and the first of them is joined back onto it. f is closed.
-static void InsertFileLines(FileRec& f) {
+// half, and the first of them is joined back onto it. f is closed, unless
+// mayGoOn let the main loop read on (ReadingOn): the window then shows the
+// file from its first line while the rest comes.
+static void InsertFileLines(FileRec& f, bool mayGoOn) {
     HeapReserve = ReadingReserve;
     OpenLineAtCursor();
     if (CommandFailed) {
@@ -705,30 +835,46 @@ static void InsertFileLines(FileRec& f) {
         return;
     }
     WindowPtr w = CurrentWindow;
-    LinePtr top = w->TopLine, cur = w->CurLine;
-    int16_t col = w->CursorCol;
+    LinePtr cur = w->CurLine;
     ExactLineSize = true;
     w->LineNo = 1;
-    ReadingText = TextOf(w);
-    ReadingAfter = cur;
+    Rd = {};
+    Rd.On = true;
+    Rd.File = f;
+    Rd.Window = w;
+    Rd.Text = TextOf(w);
+    Rd.After = cur;
+    Rd.Tail = cur;
+    Rd.Top = w->TopLine;
+    Rd.Col = w->CursorCol;
+    // Only a whole new text, an empty line and the rest after it, is shown
+    // while it is read.
+    mayGoOn =
+        mayGoOn && !cur->Prev && cur->Next && !cur->Next->Next && TextLength(cur) == 0 && Rd.Text;
     DropHeld();  // left by a read that was ended inside one of its waits (a headless run)
-    ReadLines(f);
-    DropHeld();
-    ReadingText = nullptr;
-    ReadingAfter = LinePtr();
-    BlockRoom = -1;
-    CloseQuietly(f);
-    HeapReserve = NormalReserve;
-    if (w->CurLine != cur) {
-        w->TopLine = top;
-        w->CurLine = cur;
-        w->CursorCol = col;
-        JoinAtCursor();
+    StartStyles();
+    if (ReadBlocks(mayGoOn ? ReadMode::FirstScreen : ReadMode::Whole)) {
+        CloseRead();
+        ClearMessageLine();
+        return;
     }
+    // The main loop reads on. The opened line leaves the text till the end:
+    // the file's first line is the text's first.
+    LinePtr first = cur->Next;
+    first->Prev = LinePtr();
+    Rd.Text->FirstLine = first;
+    Rd.Text->LineCount -= !Continues(cur);
+    NoteTextEdit();
+    Rd.Detached = true;
+    Rd.Background = true;
+    w->TopLine = first;
+    w->CurLine = first;
+    w->CursorRow = 1;
+    std::memcpy(Rd.Carry, &IoBuffer[1], size_t(Rd.Kept));
+    HeapReserve = NormalReserve;
     ExactLineSize = false;
     SyncAllWindows();
     RedrawPending = true;
-    ClearMessageLine();
 }
 
 // The lines of the file of that name go in at the cursor of the current
@@ -740,21 +886,110 @@ void ReadFileIntoText(const NameStr& name) {
     AssignName(f, name);
     ResetForReading(f);
     if (ReportIoStatus()) return;
-    InsertFileLines(f);
+    InsertFileLines(f, false);
 }
 
-// ReadFileIntoText for a file the open command has opened already; f is closed.
+// ReadFileIntoText for a file the open command has opened already; f is closed
+// when it is read whole, else the main loop reads on.
 static void ReadOpenFile(FileRec& f) {
     if (CommandAborted) {
         CloseQuietly(f);
         return;
     }
     ShowMessage(MessageText(MsgReading));
-    InsertFileLines(f);
+    InsertFileLines(f, ReadInBackground);
+}
+
+// ---- the read the main loop goes on with --------------------------------------------
+
+bool ReadInBackground;
+
+void ReadingInit() {
+    DropHeld();
+    Rd = {};
+    ReadInBackground = false;
+}
+
+bool ReadingOn() {
+    return Rd.On && Rd.Background;
+}
+
+bool ReadingText(const TextRec* t) {
+    return ReadingOn() && t && (Rd.Text == t);
+}
+
+bool ReadingWaitsForInput() {
+    return ReadingOn() && !Rd.LinesIn && Rd.Starved;
+}
+
+LinePtr ReadingLastLine() {
+    return ReadingOn() ? Rd.Tail : LinePtr();
+}
+
+// One run of ReadBlocks in mode, with the state a read has: the reserve, exact
+// sizes, the carried bytes in IoBuffer. True when the input is over.
+static bool ReadOn(ReadMode mode) {
+    if (Rd.LinesIn) return true;
+    HeapReserve = ReadingReserve;
+    ExactLineSize = true;
+    std::memcpy(&IoBuffer[1], Rd.Carry, size_t(Rd.Kept));
+    bool failedBefore = CommandFailed;
+    bool over = ReadBlocks(mode);
+    std::memcpy(Rd.Carry, &IoBuffer[1], size_t(Rd.Kept));
+    HeapReserve = NormalReserve;
+    ExactLineSize = false;
+    if (over) Rd.LinesIn = true;
+    // A read error was shown; the command running meanwhile has not failed.
+    if (!failedBefore) CommandFailed = false;
+    RedrawPending = true;
+    return over;
+}
+
+bool ReadSlice() {
+    if (!ReadingOn()) return true;
+    if (!ReadOn(ReadMode::Slice)) return false;
+    FinishReading();
+    return true;
+}
+
+void FinishReading() {
+    if (!ReadingOn() || !Rd.LinesIn) return;
+    CloseRead();
+    ClearMessageLine();
+}
+
+// The abort key ends the input where the described read ends it: between the
+// blocks of a file (the unfinished line carried is dropped), or, in a wait for
+// more input, with the bytes in hand as the text's last.
+static void EndInputAtAbort() {
+    if (!Rd.Starved) Rd.Kept = 0;
+    Rd.Exhausted = true;
+}
+
+bool WaitForReading(const std::function<bool()>& enough) {
+    if (!ReadingOn()) return true;
+    bool abortWas = AbortEnabled;
+    AbortEnabled = true;
+    while (!Rd.LinesIn && !enough()) {
+        if (CommandAborted) EndInputAtAbort();
+        if (!ReadOn(ReadMode::Wait) && Rd.Starved) ConsoleIdle(InputPollMs);
+    }
+    AbortEnabled = abortWas;
+    return Rd.LinesIn;
+}
+
+void StopReading(bool report) {
+    if (!ReadingOn()) return;
+    if (report) ReportAbort();
+    EndInputAtAbort();
+    ReadOn(ReadMode::Wait);
+    CommandAborted = false;
+    CommandFailed = false;
+    FinishReading();
 }
 
 // A line record of count positions (exactly sized while reading) with these
-// Flags, linked after the current line and made the current line. False after
+// Flags, linked after the read's last record and made that record. False after
 // error 35, which leaves CommandFailed clear: the lines read so far are kept.
 bool StoreLoadedLine(int count, uint16_t flags) {
     uint16_t size = RoundCapacity(count);
@@ -780,9 +1015,8 @@ bool StoreLoadedLine(int count, uint16_t flags) {
     l->Flags = flags;
     // LinkAfter, written out: it runs for every line of a file. The text's
     // record is looked up once per file, not once per line.
-    WindowPtr w = CurrentWindow;
-    LinePtr prev = w->CurLine;
-    TextRec* t = ReadingText ? ReadingText : TextOf(w);
+    LinePtr prev = Rd.Tail;
+    TextRec* t = Rd.Text ? Rd.Text : TextOf(Rd.Window);
     NoteTextEdit();
     if (t) {
         // l counts unless it is a piece of prev's line; the line after it
@@ -795,6 +1029,6 @@ bool StoreLoadedLine(int count, uint16_t flags) {
     l->Next = prev->Next;
     prev->Next = l;
     if (l->Next) l->Next->Prev = l;
-    w->CurLine = l;
+    Rd.Tail = l;
     return true;
 }

@@ -135,6 +135,36 @@ void RunHandler(uint8_t code) {
         HelpCommand();
 }
 
+// While the main loop reads a file, a command whose result needs the whole
+// text waits for it (the abort key stops the read, keeping what was read);
+// one that opens or closes windows lets the read end first, so that files
+// are read one after another. False: the command does not run (the wait was
+// aborted before a command that would open a window).
+bool LetReadingEnd(uint8_t code) {
+    if (!ReadingOn()) return true;
+    const bool ownText = CurrentWindow && ReadingText(TextOf(CurrentWindow));
+    switch (code) {
+        case CmdTextEnd:
+        case CmdWriteTextAs:
+            if (!ownText) return true;
+            WaitForReading([] { return false; });
+            FinishReading();
+            return code == CmdTextEnd || !CommandAborted;
+        case CmdCloseWindow:
+            // The window's text is what was read so far.
+            if (ownText) StopReading(false);
+            return true;
+        case CmdOpenFile:
+        case CmdNextFile:
+        case CmdHelp:
+            WaitForReading([] { return false; });
+            FinishReading();
+            return !CommandAborted;
+        default:
+            return true;
+    }
+}
+
 }  // namespace
 
 // Runs one command and the shared bookkeeping. Every command, handled or not,
@@ -152,13 +182,14 @@ void DispatchCommand(uint8_t code) {
     }
 
     uint32_t freedBefore = TextsFreed;
-    RunHandler(code);
+    if (LetReadingEnd(code)) RunHandler(code);
     // The cursor never rests inside a character or on a byte that shows nothing.
     if (CurrentWindow && CurrentWindow->CurLine) KeepCursorOnCell(CurrentWindow);
     if (code == CmdLineUp || code == CmdLineDown)
         PendingScroll = int16_t(PendingScroll + ScrollStep);
 
     ClearMessageLine();
+    if (ReadingOn()) ShowMessage(MessageText(MsgReading));
     CommandAborted = false;
     CommandFailed = false;
     AbortEnabled = false;

@@ -2,6 +2,7 @@
 // keystroke byte or, when none is waiting, does one pass of idle work; the loop
 // sleeps in the console once a pass has left nothing to do.
 #include "display/display.h"
+#include "files/files.h"
 #include "input/input.h"
 #include "main/main.h"
 #include "platform/console.h"
@@ -16,9 +17,10 @@ void MainLoop() {
         if (PollKeyboard()) {
             HandleKey();
         } else if (IdleWork() && TypeaheadEmpty()) {
-            // A further pass would repeat the same work: sleep until a key comes.
+            // A further pass would repeat the same work: sleep until a key comes
+            // (or, while a pipe is read, a little while for its next bytes).
             // (A recount that gave way has already moved the key into the ring.)
-            ConsoleIdle(-1);
+            ConsoleIdle(ReadingWaitsForInput() ? InputPollMs : -1);
         }
     } while (!ExitRequested);
 }
@@ -29,6 +31,11 @@ void MainLoop() {
 // other answer ends the sequence.
 void HandleKey() {
     uint8_t k = GetKey();
+    // While the main loop reads, the abort key stops the read.
+    if (KeySeqLen == 0 && k == AbortKey && ReadingOn()) {
+        StopReading(true);
+        return;
+    }
     if (KeySeqLen == 0 && k >= 0x20 && k != 0x7F) return;
     KeySeqLen++;
     // Keys after the first are folded, except the scan code after a 0.
@@ -50,11 +57,19 @@ void HandleKey() {
 
 // One pass of the idle tasks; returns early as soon as a key is waiting. True
 // when the pass ran to its end and neither a redraw nor the cursor is pending.
+// A read the main loop goes on with takes a slice after the screen is drawn;
+// the pass counts as ended only while its pipe sends nothing.
 bool IdleWork() {
     KeepColumnsVisible();
     if (CursorPending) PlaceCursor();
     if (RedrawPending) RedrawScreen();
     if (KeyWaiting()) return false;
+    if (ReadingOn()) {
+        if (!ReadSlice() && !ReadingWaitsForInput()) return false;
+        if (KeyWaiting()) return false;
+        if (RedrawPending) RedrawScreen();
+        if (KeyWaiting()) return false;
+    }
     MarkBlockLines();
     if (KeyWaiting()) return false;
     if (RedrawPending) RedrawScreen();

@@ -29,6 +29,7 @@ static constexpr int MaxOpenFiles = 6;
 // input, when the entry point serves it, is the first file.
 int PelixMain() {
     StartUp();
+    ReadInBackground = true;  // the main loop goes on with a long read
     if (CreateFirstWindow() && (!StandardInputServed() || OpenStandardInput())) {
         QueueCommandLine();
         MainLoop();
@@ -58,6 +59,7 @@ void StartUp() {
     NextFileParam = params + 1;
     AnnounceWaiting = false;
     DropHandedNames();
+    ReadingInit();
 }
 
 // The shared state to its start values: the command flags, the text store

@@ -1,6 +1,7 @@
 // navigation/goto.cpp: the jumps (to a stored position, a line number, a
 // column), setting the ten markers, and the version and free-memory notices.
 #include "display/display.h"
+#include "files/files.h"
 #include "input/input.h"
 #include "navigation/navigation.h"
 #include "ui/ui.h"
@@ -127,7 +128,12 @@ void GoToLineCommand() {
     RecountAllWindows();
     InterruptOK = true;
     int32_t n = ReadInteger(MessageText(MsgGoToLinePrompt), CurrentWindow->LineNo);
-    if (n != 0) GoToLineNumber(n);
+    if (n == 0) return;
+    // A line past those read so far: the read goes on until it is in (or the
+    // abort key stops it).
+    const TextRec* t = TextOf(CurrentWindow);
+    if (ReadingText(t)) WaitForReading([t, n] { return t->LineCount > n + 1; });
+    GoToLineNumber(n);
 }
 
 // Line n (the last line if the text is shorter, line 1 below 1) on the top row.

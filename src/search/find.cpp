@@ -24,6 +24,7 @@
 #endif
 
 #include "display/display.h"
+#include "files/files.h"
 #include "input/input.h"
 #include "navigation/navigation.h"
 #include "platform/console.h"
@@ -487,6 +488,13 @@ LinePtr SearchText(LinePtr line, const PStr<80>& pattern, int& col) {
         if (++sincePoll >= LinesPerPoll) {
             sincePoll = 0;
             PollKeyboard();
+            if (CommandAborted) return LinePtr();
+        }
+        // While the main loop reads the text, the last record read so far is
+        // scanned only once more has come (or the input is over).
+        if (!Backward && line == ReadingLastLine()) {
+            const LinePtr at = line;
+            WaitForReading([at] { return ReadingLastLine() != at; });
             if (CommandAborted) return LinePtr();
         }
         if (!skip) {

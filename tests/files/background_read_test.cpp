@@ -1,0 +1,192 @@
+// Reading while the user reads: a long file's first stretch is read by the open
+// command and the rest by the main loop between keys. Commands act on what is
+// read; those that need more wait for it and land where the whole read would;
+// the abort key keeps what was read; a pipe shows what came while it stalls.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "files_fixture.h"
+#include "input/input.h"
+#include "main/main.h"
+#include "platform/heap.h"
+#include "platform/standard_input.h"
+
+namespace {
+
+constexpr int Lines = 200000;  // about 2.6 MB: more than the open command reads itself
+
+std::string Numbered(int n) {
+    char b[24];
+    std::snprintf(b, sizeof b, "line %06d", n);
+    return b;
+}
+
+std::string LongFile() {
+    std::string s;
+    for (int i = 1; i <= Lines; i++) s += Numbered(i) + "\r\n";
+    return s;
+}
+
+void Feed(const std::string& keys) {
+    HeadlessType(keys);
+    HeadlessRun([] {
+        while (PollKeyboard()) HandleKey();
+    });
+}
+
+// The viewer started afresh with LONG.TXT open, read as the program reads it.
+void OpenLong(bool background) {
+    StartViewer();
+    PutFile("long.txt", LongFile());
+    ReadInBackground = background;
+    HeadlessRun([] { OpenFile(Str<64>("D:\\LONG.TXT")); });
+    if (!CommandFailed) OpenFileCount++;
+}
+
+struct Outcome {
+    std::vector<std::string> Text;
+    std::string Line;  // the cursor's line
+    int32_t LineNo;
+    uint32_t HeapPtr;
+};
+
+// The keys typed at once after the open, then the main loop until it waits.
+Outcome After(bool background, const std::string& keys) {
+    OpenLong(background);
+    EscAtNextWaits();
+    RunKeys(keys);
+    return {TextLines(CurrentWindow), LineText(CurrentWindow->CurLine), CurrentWindow->LineNo,
+            HeapRoomMeasure().HeapPtr};
+}
+
+using BackgroundRead = FilesTest;
+
+TEST_F(BackgroundRead, FirstScreenComesBeforeTheRestAndAMotionActsAtOnce) {
+    OpenLong(true);
+    ASSERT_TRUE(ReadingOn());
+    const TextRec* t = TextOf(CurrentWindow);
+    EXPECT_LT(t->LineCount, Lines / 2);
+    EXPECT_EQ(LineText(FirstLineOf(CurrentWindow)), Numbered(1));
+    HeadlessRun([] { IdleWork(); });  // one pass: the screen, then a slice
+    EXPECT_TRUE(ReadingOn());
+    EXPECT_EQ(ScreenRow(3).substr(0, 11), Numbered(1));
+    EXPECT_EQ(MessageLine().substr(0, 8), " Reading");
+    Feed(Keys::Down + Keys::Down);
+    EXPECT_TRUE(ReadingOn());
+    EXPECT_EQ(LineText(CurrentWindow->CurLine), Numbered(3));
+    SettleScreen();  // the main loop reads on to the end, the cursor staying
+    EXPECT_FALSE(ReadingOn());
+    EXPECT_EQ(TextOf(CurrentWindow)->LineCount, Lines + 1);
+    EXPECT_EQ(LineText(CurrentWindow->CurLine), Numbered(3));
+    EXPECT_EQ(CurrentWindow->LineNo, 3);
+}
+
+// What needs more of the text waits for it: the results are those of the
+// read done whole, the memory taken included.
+TEST_F(BackgroundRead, CommandsThatNeedMoreLandWhereTheWholeReadWould) {
+    const std::string cases[] = {
+        Ctrl('Q') + "C",                                        // the text's end
+        Keys::CtrlPgDn,                                         // the same, on its other key
+        Ctrl('J') + "L150000\r",                                // a line far past the first stretch
+        Keys::Down + Ctrl('Q') + "Fline 1999\r\r" + Ctrl('L'),  // find, then find next
+    };
+    for (const std::string& keys : cases) {
+        SCOPED_TRACE(keys);
+        Outcome whole = After(false, keys);
+        Outcome meanwhile = After(true, keys);
+        EXPECT_FALSE(ReadingOn());
+        EXPECT_EQ(meanwhile.Line, whole.Line);
+        EXPECT_EQ(meanwhile.LineNo, whole.LineNo);
+        EXPECT_EQ(meanwhile.Text, whole.Text);
+        EXPECT_EQ(meanwhile.HeapPtr, whole.HeapPtr);
+    }
+}
+
+TEST_F(BackgroundRead, AbortKeyStopsTheReadKeepingWhatWasRead) {
+    OpenLong(true);
+    ASSERT_TRUE(ReadingOn());
+    Feed(Keys::Down);
+    EscAtNextWaits();
+    Feed(Ctrl('U'));
+    EXPECT_FALSE(ReadingOn());
+    std::vector<std::string> lines = TextLines(CurrentWindow);
+    ASSERT_GT(lines.size(), 2u);
+    EXPECT_LT(lines.size(), size_t(Lines));
+    for (size_t i = 0; i + 1 < lines.size(); i++) ASSERT_EQ(lines[i], Numbered(int(i) + 1));
+    EXPECT_EQ(TextOf(CurrentWindow)->LineCount, int32_t(lines.size()));
+    EXPECT_EQ(LineText(CurrentWindow->CurLine), Numbered(2));  // the cursor stayed
+    EXPECT_EQ(HeapReserve, 4000);
+    EXPECT_FALSE(CommandAborted);
+    EXPECT_FALSE(CommandFailed);
+    // The text is whole: its end is reached as on any text.
+    RunKeys(Ctrl('Q') + "C");
+    EXPECT_EQ(CurrentWindow->LineNo, int32_t(lines.size()));
+}
+
+struct Pipe {
+    int Fd[2] = {-1, -1};
+    Pipe() {
+        EXPECT_EQ(pipe(Fd), 0);
+        ServeStandardInput(Fd[0]);
+    }
+    void Write(const std::string& s) const {
+        EXPECT_EQ(write(Fd[1], s.data(), s.size()), ssize_t(s.size()));
+    }
+    void CloseWriter() {
+        if (Fd[1] >= 0) close(Fd[1]);
+        Fd[1] = -1;
+    }
+    ~Pipe() {
+        CloseWriter();
+        close(Fd[0]);
+    }
+};
+
+TEST_F(BackgroundRead, APipeThatStallsShowsWhatCame) {
+    Pipe p;
+    p.Write("first\nsecond\npart");
+    ReadInBackground = true;
+    bool opened = false;
+    HeadlessRun([&] { opened = OpenStandardInput(); });
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(ReadingOn());
+    SettleScreen();
+    EXPECT_EQ(TextLines(CurrentWindow), (std::vector<std::string>{"first", "second", ""}));
+    EXPECT_EQ(ScreenRow(4).substr(0, 6), "second");
+    EXPECT_TRUE(ReadingWaitsForInput());
+    // A motion while the pipe is quiet.
+    Feed(Keys::Down);
+    EXPECT_EQ(LineText(CurrentWindow->CurLine), "second");
+    p.Write("ed\nthird\n");
+    SettleScreen();
+    EXPECT_EQ(TextLines(CurrentWindow),
+              (std::vector<std::string>{"first", "second", "parted", "third", ""}));
+    p.CloseWriter();
+    SettleScreen();
+    EXPECT_FALSE(ReadingOn());
+    EXPECT_EQ(TextLines(CurrentWindow),
+              (std::vector<std::string>{"first", "second", "parted", "third", ""}));
+    EXPECT_TRUE(CurrentWindow->UnixText);
+    EXPECT_EQ(LineText(CurrentWindow->CurLine), "second");
+}
+
+// ^Q C on a pipe waits for it to close.
+TEST_F(BackgroundRead, TextEndOnAPipeWaitsForItsEnd) {
+    Pipe p;
+    p.Write("a\nb\n");
+    ReadInBackground = true;
+    HeadlessRun([] { OpenStandardInput(); });
+    ASSERT_TRUE(ReadingOn());
+    // The pipe sends the rest and closes while the command waits.
+    std::string rest;
+    for (int i = 0; i < 50; i++) rest += "x\n";
+    p.Write(rest + "last\n");
+    p.CloseWriter();
+    RunKeys(Ctrl('Q') + "C");
+    EXPECT_FALSE(ReadingOn());
+    EXPECT_EQ(CurrentWindow->LineNo, 54);
+}
+
+}  // namespace
