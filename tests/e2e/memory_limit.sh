@@ -11,6 +11,13 @@
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/_session.sh"
 
+# A sanitizer's shadow memory cannot live under such a limit: nothing to check there.
+if ldd "$PELIX_BIN" 2>/dev/null | grep -qE 'lib(asan|tsan|msan)' ||
+    grep -qa '__asan_init' "$PELIX_BIN" 2>/dev/null; then
+    echo "skipped: the binary is built with a sanitizer, which needs more address space than the limits leave"
+    exit 77
+fi
+
 cd "$E2E_DIR" || exit 1
 printf 'hello\n' >six.txt
 python3 -c '
