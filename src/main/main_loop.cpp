@@ -65,6 +65,11 @@ bool IdleWork() {
     if (RedrawPending) RedrawScreen();
     if (KeyWaiting()) return false;
     if (ReadingOn()) {
+        // The counts wait for the read, but a cursor on its text's first line
+        // costs nothing to count: the first screen shows Line 1 and Byte 1.
+        ForEachWindow(CurrentWindow, [](WindowPtr w) {
+            if (!w->CurLine->Prev) RecountPosition(w);
+        });
         if (!ReadSlice() && !ReadingWaitsForInput()) return false;
         if (KeyWaiting()) return false;
         if (RedrawPending) RedrawScreen();
