@@ -216,9 +216,16 @@ void DrawStatusLine(WindowPtr w) {
         // One blank is left before the exit hint.
         shown = DosShownPath(dosName, path, HintCol + extra - NameCol);
     }
-    if (shown > 0)
-        PutChars(NameCol, reinterpret_cast<const uint8_t*>(path), shown);
-    else
+    // A host path holding UTF-8 shows its characters, not their bytes; one cut
+    // at its left starts at a character.
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(path);
+    bool utf8Path = false;
+    for (int i = 0; i < shown; i++) utf8Path = utf8Path || p[i] >= 0x80;
+    if (utf8Path)
+        while (shown > 0 && (p[0] & 0xC0) == 0x80) p++, shown--;
+    if (shown > 0 && !utf8Path)
+        PutChars(NameCol, p, shown);
+    else if (shown == 0)
         PutChars(NameCol, name.Ch, name.Len);
     // No number is ever cut: one that does not fit its columns moves all three
     // into one piece at the row's end.
@@ -233,6 +240,16 @@ void DrawStatusLine(WindowPtr w) {
         PutNumber(ByteNoCol + extra, w->BytePos);
     }
     WriteRow(w->TopRow);
+    if (utf8Path && shown > 0) {
+        LayoutStyle style{};
+        style.Utf8 = true;
+        style.Colour = ColourDisplay;
+        style.Attr = StatusAttr;
+        static LaidCell cells[VideoMaxCols];
+        const int cellsShown = CellOfColumn(p, shown, style, shown + 1) - 1;
+        LayOutCells(p, shown, style, 1, cellsShown, cells);
+        WriteCells(cells, cellsShown, w->TopRow, NameCol);
+    }
 }
 
 // The part of name after its last ':' or '\'; the last character is not tested.

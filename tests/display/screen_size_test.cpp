@@ -8,6 +8,7 @@
 
 #include "display/display.h"
 #include "main/main.h"
+#include "platform/dos.h"
 #include "platform/video.h"
 #include "support/fixture.h"
 
@@ -145,6 +146,20 @@ TEST_F(ScreenSize, StatusLineWidensAfterTheNameFieldAndShowsTheHostPath) {
     EXPECT_EQ(narrow.substr(19, 23), host.substr(host.size() - 23));
     EXPECT_EQ(narrow.substr(42, 1), " ");
     EXPECT_EQ(narrow.substr(43, 14), "(^KQ exits...)");
+}
+
+TEST_F(ScreenSize, AHostPathInUtf8ShowsItsCharacters) {
+    const std::string host = "caf\xc3\xa9-na\xc3\xafve.txt";
+    std::ofstream(HeadlessStartDir() + "/" + host) << "x\r\n";
+    WindowPtr w = CurrentWindow;
+    w->FileName.Clear();
+    w->FileName.Set(Str<64>(DosNameOfHostPath((HeadlessStartDir() + "/" + host).c_str()).c_str()));
+    Resize(100, 30);
+    SettleScreen();
+    // 14 characters in the name field, then the hint where it always is.
+    const std::string shown = HeadlessPresentedText(2);
+    EXPECT_EQ(shown.substr(19, host.size()), host) << shown;
+    EXPECT_EQ(ScreenRow(2).substr(53, 14), "(^KQ exits...)");
 }
 
 TEST_F(ScreenSize, TextRowsFillTheWiderScreen) {
