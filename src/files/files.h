@@ -122,6 +122,20 @@ bool WaitForReading(const std::function<bool()>& enough);
 // The read stopped at once, keeping what was read (with report, error 37 shown first), and closed.
 void StopReading(bool report);
 
+// ---- following the end of a text (reader.cpp) -------------------------------------------
+// ^Q T: the current window goes to the end of its text and stays there while more comes: the
+// rest of a read that goes on (a pipe as it sends), then the file of that name as it grows on
+// the disk, looked at every FollowPollMs. A file that shrinks is read again from its start, one
+// that another file replaced under its name (a rotated log) is read from that one's start, both
+// with a notice; the new lines come after those the text holds. The next key ends it.
+constexpr int FollowPollMs = 250;  // the main loop sleeps this long between looks
+void FollowCommand();
+bool Following();
+void StopFollowing();
+// The idle pass's look: the window to the end of what came, the file looked at when its time
+// has come and its new bytes read. True when nothing changed (the loop may sleep).
+bool FollowLook();
+
 // ---- the help (help.cpp) -------------------------------------------------------------------
 // The help in a window divided off (the first file: the NONAME window), or sharing the text of a
 // help already shown: every binding of the key table with what it does, the additions, notes on

@@ -64,6 +64,7 @@ const CommandHelp Commands[] = {
     {CmdPreviousWindow, CmdPreviousWindow, "make the window above current"},
     {CmdAbort, CmdAbort, "abandon the command at work"},
     {CmdHelp, CmdHelp, "this help"},
+    {CmdFollow, CmdFollow, "follow the end as the file grows; any key stops"},
 };
 
 const char* const Heading[] = {
@@ -82,6 +83,14 @@ const char* const Notes[] = {
     "  name is a DOS name: upper case, 8.3, from the drive's current directory.",
     "  The command line names any number of files: the first three open in",
     "  windows, the others wait for the next-file command.",
+    "",
+    "Following",
+    "  The follow command keeps the window at the end of its text while more",
+    "  comes: a pipe as it sends, a file as it grows (looked at 4 times a",
+    "  second). A file that shrinks is read again from its start, and one that",
+    "  another file replaces under its name (a rotated log) is read from that",
+    "  one's start; the new lines come after those shown. The next key stops",
+    "  following and then acts as usual; the abort key only stops following.",
 };
 
 // The name of the help's window: it has a blank, so no typed or converted

@@ -34,8 +34,10 @@
 #include "files/files.h"
 #include "input/input.h"
 #include "install/install.h"
+#include "navigation/navigation.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/dos_watch.h"
 #include "platform/runtime.h"
 #include "platform/standard_input.h"
 #include "ui/ui.h"
@@ -71,6 +73,10 @@ static struct {
     bool Detached;                // After is unlinked from the text while the main loop reads on
     int Kept;                     // bytes of an unfinished line at the front of the next block
     bool Exhausted;               // no more input: the bytes in hand are the last
+    bool FromWatch;               // the bytes come from the file followed (DosWatchRead), not File
+    bool WholeText;               // the file makes a whole new text
+    bool AtEnd;                   // a read of the file found its end
+    uint64_t Bytes;               // the bytes read from the file
     uint8_t Carry[IoBufferSize];  // the kept bytes while other commands use IoBuffer
 } Rd;
 
@@ -250,7 +256,13 @@ static bool ReadUpTo(FileRec& f, uint8_t* dst, int want, int& got, bool quiet, b
     while (got < want) {
         uint16_t n = 0;
         bool failed;
-        if (quiet) {
+        if (Rd.FromWatch) {
+            failed = DosWatchRead(dst + got, uint16_t(want - got), &n) != DosOk;
+            if (!failed && n == 0) {
+                Rd.AtEnd = true;
+                break;
+            }
+        } else if (quiet) {
             BlockRead(f, dst + got, uint16_t(want - got), &n);
             failed = IoStatus() != 0;
         } else {
@@ -260,7 +272,10 @@ static bool ReadUpTo(FileRec& f, uint8_t* dst, int want, int& got, bool quiet, b
         if (n == 0) {
             // The read itself waited a little for input; the keyboard gets a
             // look between the waits.
-            if (!MoreToCome(f)) break;
+            if (!MoreToCome(f)) {
+                Rd.AtEnd = true;
+                break;
+            }
             if (!wait) {
                 Rd.Starved = true;
                 break;
@@ -270,6 +285,7 @@ static bool ReadUpTo(FileRec& f, uint8_t* dst, int want, int& got, bool quiet, b
             continue;
         }
         got += n;
+        Rd.Bytes += n;
     }
     return false;
 }
@@ -770,12 +786,45 @@ static bool ReadBlocks(ReadMode mode) {
     }
 }
 
+// Where the reads of whole texts ended, for following them: the bytes read
+// from a file that was read to its end, by the id of its text (a few of the
+// latest texts; -1 marks an empty entry).
+static struct {
+    int16_t Id;
+    uint64_t Bytes;
+} FileEnds[2 * MaxFiles];
+static int NextFileEnd;
+static bool LastReadAtEnd;  // the read closed last found its input's end
+
+static void NoteFileEnd(int16_t id, bool known, uint64_t bytes) {
+    for (auto& e : FileEnds)
+        if (e.Id == id) e.Id = -1;
+    if (!known) return;
+    FileEnds[NextFileEnd] = {id, bytes};
+    NextFileEnd = (NextFileEnd + 1) % int(sizeof FileEnds / sizeof *FileEnds);
+}
+
+// The bytes of the file text id was read from, when it was read to its end.
+static bool FileEndOf(int16_t id, uint64_t& bytes) {
+    for (const auto& e : FileEnds)
+        if (e.Id == id) {
+            bytes = e.Bytes;
+            return true;
+        }
+    return false;
+}
+
 // The read's end: the line it went in at is linked again in front of the
 // file's first line, which is joined back onto it; the file is closed.
 static void CloseRead() {
     DropHeld();
     BlockRoom = -1;
-    CloseQuietly(Rd.File);
+    if (!Rd.FromWatch) CloseQuietly(Rd.File);
+    LastReadAtEnd = Rd.AtEnd;
+    if (Rd.WholeText) {
+        const TextRec* t = Rd.Text ? Rd.Text : TextOf(Rd.Window);
+        if (t) NoteFileEnd(t->Id, Rd.AtEnd, Rd.Bytes);
+    }
     HeapReserve = NormalReserve;
     ExactLineSize = true;  // as while the lines came: the join sizes the first line exactly
     WindowPtr w = Rd.Window;
@@ -825,13 +874,15 @@ static void CloseRead() {
 // the line there is opened, the file's lines are linked in behind its first
 // half, and the first of them is joined back onto it. f is closed, unless
 // mayGoOn let the main loop read on (ReadingOn): the window then shows the
-// file from its first line while the rest comes.
-static void InsertFileLines(FileRec& f, bool mayGoOn) {
+// file from its first line while the rest comes. fromWatch: the bytes are the
+// new ones of the file followed, read whole, in the text's own styles unless
+// it holds nothing of the file yet (fresh).
+static void InsertFileLines(FileRec& f, bool mayGoOn, bool fromWatch = false, bool fresh = false) {
     HeapReserve = ReadingReserve;
     OpenLineAtCursor();
     if (CommandFailed) {
         HeapReserve = NormalReserve;
-        CloseQuietly(f);
+        if (!fromWatch) CloseQuietly(f);
         return;
     }
     WindowPtr w = CurrentWindow;
@@ -847,12 +898,24 @@ static void InsertFileLines(FileRec& f, bool mayGoOn) {
     Rd.Tail = cur;
     Rd.Top = w->TopLine;
     Rd.Col = w->CursorCol;
+    Rd.FromWatch = fromWatch;
     // Only a whole new text, an empty line and the rest after it, is shown
     // while it is read.
-    mayGoOn =
-        mayGoOn && !cur->Prev && cur->Next && !cur->Next->Next && TextLength(cur) == 0 && Rd.Text;
+    const bool empty = !cur->Prev && cur->Next && !cur->Next->Next && TextLength(cur) == 0;
+    Rd.WholeText = empty && Rd.Text && !fromWatch;
+    mayGoOn = mayGoOn && Rd.WholeText;
     DropHeld();  // left by a read that was ended inside one of its waits (a headless run)
     StartStyles();
+    if (fromWatch && !fresh) {
+        // What comes is more of the same text: its styles stay.
+        Styles.LineEndsKnown = true;
+        Styles.UnixText = w->UnixText;
+        Styles.Utf8.Known = true;
+        Styles.Utf8.Utf8 = w->Utf8Text;
+        Styles.Told = true;
+        Styles.ToldUnix = w->UnixText;
+        Styles.ToldUtf8 = w->Utf8Text;
+    }
     if (ReadBlocks(mayGoOn ? ReadMode::FirstScreen : ReadMode::Whole)) {
         CloseRead();
         ClearMessageLine();
@@ -904,10 +967,16 @@ static void ReadOpenFile(FileRec& f) {
 
 bool ReadInBackground;
 
+static void FollowInit();
+
 void ReadingInit() {
     DropHeld();
     Rd = {};
     ReadInBackground = false;
+    for (auto& e : FileEnds) e = {-1, 0};
+    NextFileEnd = 0;
+    LastReadAtEnd = false;
+    FollowInit();
 }
 
 bool ReadingOn() {
@@ -986,6 +1055,161 @@ void StopReading(bool report) {
     CommandAborted = false;
     CommandFailed = false;
     FinishReading();
+}
+
+// ---- following the end of a text ------------------------------------------------------
+
+// The window that follows its text's end. A key ends following, so it is the
+// current window all along, and its text is changed by nothing but the reads.
+static struct {
+    bool On;
+    WindowPtr Window;
+    int16_t TextId;
+    bool Watching;      // its file is followed on the disk (DosWatchOn)
+    int32_t Lines;      // the text's line count when the window last went to its end
+    LinePtr Last;       //   and the last record read or the text's last line
+    uint64_t LookedAt;  // the console's clock at the last look at the file
+} Fw;
+
+static void FollowInit() {
+    Fw = {};
+    DosWatchStop();
+}
+
+bool Following() {
+    return Fw.On;
+}
+
+void StopFollowing() {
+    Fw = {};
+    DosWatchStop();
+}
+
+// The window to the end of its text, as ^Q C takes it there from the text's
+// first line (lines that came may lie between its top and its cursor).
+static void FollowToEnd() {
+    WindowPtr w = Fw.Window;
+    const TextRec* text = TextOf(w);
+    if (text) {
+        w->TopLine = w->CurLine = text->FirstLine;
+        w->CursorRow = 1;
+        w->CursorCol = 1;
+        w->LineNo = 1;
+    }
+    TextEnd();
+    ScrollStep = 0;
+    KeepCursorOnCell(Fw.Window);
+    const TextRec* t = TextOf(Fw.Window);
+    Fw.Lines = t ? t->LineCount : 0;
+    Fw.Last = ReadingText(t) ? ReadingLastLine() : t ? t->LastLine : LinePtr();
+    RedrawPending = true;
+    CursorPending = true;
+}
+
+// The text holds no byte of a file: the empty record a new name gives, or the
+// two an empty file gives.
+static bool HoldsNothing(const TextRec* t) {
+    if (!t || t->LineCount > 2) return false;
+    for (LinePtr l = t->FirstLine; l; l = l->Next)
+        if (TextLength(l) > 0 || Continues(l)) return false;
+    return true;
+}
+
+// The window's file followed on the disk from where its read ended (from its
+// start when the text holds nothing of it, from its end now when the text is
+// not what a read of the whole file gave). False for standard input, the
+// empty text and a name that is no regular file (yet).
+static bool StartWatch() {
+    const WindowPtr w = Fw.Window;
+    if (IsNoName(w->FileName)) return false;
+    char dos[65];
+    std::memcpy(dos, w->FileName.Ch, size_t(w->FileName.Len));
+    dos[w->FileName.Len] = '\0';
+    if (IsStandardInputName(dos)) return false;
+    uint64_t from = DosWatchFromEnd;
+    const TextRec* t = TextOf(w);
+    if (HoldsNothing(t))
+        from = 0;
+    else if (t)
+        FileEndOf(t->Id, from);
+    bool on = DosWatchStart(dos, from) == DosOk;
+    IoStatus();  // nothing is reported: following simply sees no file
+    return on;
+}
+
+void FollowCommand() {
+    StopFollowing();
+    WindowPtr w = CurrentWindow;
+    if (!w || !TextOf(w)) return;
+    Fw.On = true;
+    Fw.Window = w;
+    Fw.TextId = w->TextId;
+    FollowToEnd();
+    if (!ReadingText(TextOf(w))) Fw.Watching = StartWatch();
+    Fw.LookedAt = ConsoleMillis();
+}
+
+// The new bytes of the file followed, read whole at the end of the text, in
+// its styles. A text that holds nothing of the file yet is read as the file
+// would be opened: from its first line, the style found in what comes, and
+// no empty line left over. Following ends when the bytes could not all be
+// read (the error shown).
+static void ReadWatchedBytes() {
+    WindowPtr w = Fw.Window;
+    const TextRec* t = TextOf(w);
+    const bool fresh = HoldsNothing(t);
+    w->CurLine = fresh ? t->FirstLine : t->LastLine;
+    w->CursorCol = int16_t(TextLength(w->CurLine) + 1);
+    FileRec none{};
+    LastReadAtEnd = false;
+    InsertFileLines(none, false, true, fresh);
+    CommandFailed = false;
+    // The empty file's second record after the rest of the line read into.
+    LinePtr last = t->LastLine;
+    if (fresh && last->Prev && TextLength(last) == 0 && TextLength(last->Prev) == 0 &&
+        !Continues(last->Prev) && t->LineCount > 2)
+        JoinWithNext(last->Prev, 0);
+    if (!LastReadAtEnd) StopFollowing();
+}
+
+bool FollowLook() {
+    if (!Fw.On) return true;
+    WindowPtr w = Fw.Window;
+    if (w != CurrentWindow || w->TextId != Fw.TextId || !TextOf(w)) {
+        StopFollowing();
+        return true;
+    }
+    const TextRec* t = TextOf(w);
+    if (ReadingOn()) {
+        // The read goes on: the window keeps to the end of what came.
+        if (!ReadingText(t)) return true;
+        if (t->LineCount == Fw.Lines && ReadingLastLine() == Fw.Last) return true;
+        FollowToEnd();
+        return false;
+    }
+    if (!Fw.Watching && (t->LineCount != Fw.Lines || t->LastLine != Fw.Last)) {
+        // The text's read has ended since: its end, then its file.
+        FollowToEnd();
+        Fw.Watching = StartWatch();
+        Fw.LookedAt = ConsoleMillis();
+        return false;
+    }
+    const uint64_t now = ConsoleMillis();
+    if (now - Fw.LookedAt < uint64_t(FollowPollMs) * 3 / 4) return true;
+    Fw.LookedAt = now;
+    // A name that named no file yet is tried again.
+    if (!Fw.Watching) Fw.Watching = StartWatch();
+    if (!Fw.Watching) return true;
+    DosWatchChange change = DosWatchLook();
+    if (change == DosWatchChange::None) return true;
+    ReadWatchedBytes();
+    if (!Fw.On) return false;
+    FollowToEnd();
+    int notice = change == DosWatchChange::Shrank     ? MsgFollowShrank
+                 : change == DosWatchChange::Replaced ? MsgFollowReplaced
+                                                      : MsgFollowing;
+    ShowMessage(MessageText(notice));
+    return false;
 }
 
 // A line record of count positions (exactly sized while reading) with these

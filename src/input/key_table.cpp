@@ -45,7 +45,8 @@ uint8_t EntryKey(const Entry& e, int i) {
 }  // namespace
 
 const AdditionRec Additions[] = {
-    {2, {0x0A, 0x08}, CmdHelp},  // ^J H
+    {2, {0x0A, 0x08}, CmdHelp},    // ^J H
+    {2, {0x11, 0x14}, CmdFollow},  // ^Q T
 };
 const int AdditionCount = int(sizeof Additions / sizeof *Additions);
 

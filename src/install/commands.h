@@ -63,7 +63,8 @@ constexpr uint8_t CmdWriteTextAs = 151;
 constexpr uint8_t CmdPreviousWindow = 153;
 
 // ---- additions: codes that the key sequences of input/key_table.cpp's additions give
-constexpr uint8_t CmdHelp = 200;  // the help in a window of its own
+constexpr uint8_t CmdHelp = 200;    // the help in a window of its own
+constexpr uint8_t CmdFollow = 201;  // the window follows the end of its text
 
 // The first key of this code's first binding is the abort key; as a command it
 // does nothing.

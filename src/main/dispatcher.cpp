@@ -133,6 +133,8 @@ void RunHandler(uint8_t code) {
         FilesAndWindowsGroup(code);
     else if (code == CmdHelp)
         HelpCommand();
+    else if (code == CmdFollow)
+        FollowCommand();
 }
 
 // While the main loop reads a file, a command whose result needs the whole
@@ -189,7 +191,10 @@ void DispatchCommand(uint8_t code) {
         PendingScroll = int16_t(PendingScroll + ScrollStep);
 
     ClearMessageLine();
-    if (ReadingOn()) ShowMessage(MessageText(MsgReading));
+    if (Following())
+        ShowMessage(MessageText(MsgFollowing));
+    else if (ReadingOn())
+        ShowMessage(MessageText(MsgReading));
     CommandAborted = false;
     CommandFailed = false;
     AbortEnabled = false;

@@ -41,6 +41,7 @@ static const char HelpText[] =
     "  ^K W  write block   ^K N  write text as   ^O A  open file   ^O P  prev. window\n"
     "  ^J D  change directory   ^J E  default extension   ^K Q  close window / quit\n"
     "  ^O N, F6  next file named   ^J H  help: every key of this copy's key table\n"
+    "  ^Q T  follow: stay at the end while the file grows or the pipe sends\n"
     "\n"
     "C: is /, D: is the directory pelix starts in. At a name prompt a name that\n"
     "starts with / or ~ or holds a / is a Linux path (~ is $HOME); others are DOS\n"

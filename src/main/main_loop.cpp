@@ -7,6 +7,7 @@
 #include "main/main.h"
 #include "platform/console.h"
 #include "text/text_store.h"
+#include "ui/ui.h"
 
 // Runs until a command sets ExitRequested; that command always finishes first.
 void MainLoop() {
@@ -20,7 +21,10 @@ void MainLoop() {
             // A further pass would repeat the same work: sleep until a key comes
             // (or, while a pipe is read, a little while for its next bytes).
             // (A recount that gave way has already moved the key into the ring.)
-            ConsoleIdle(ReadingWaitsForInput() ? InputPollMs : -1);
+            // A window that follows its file looks at it again after a while.
+            int ms = ReadingWaitsForInput() ? InputPollMs : -1;
+            if (Following() && ms < 0) ms = FollowPollMs;
+            ConsoleIdle(ms);
         }
     } while (!ExitRequested);
 }
@@ -31,6 +35,15 @@ void MainLoop() {
 // other answer ends the sequence.
 void HandleKey() {
     uint8_t k = GetKey();
+    // A key ends following; it then acts as usual, but for the abort key,
+    // which means only "stop following" there (a read goes on).
+    if (KeySeqLen == 0 && Following()) {
+        StopFollowing();
+        ClearMessageLine();
+        if (ReadingOn()) ShowMessage(MessageText(MsgReading));
+        ShowMessageLine();
+        if (k == AbortKey) return;
+    }
     // While the main loop reads, the abort key stops the read.
     if (KeySeqLen == 0 && k == AbortKey && ReadingOn()) {
         StopReading(true);
@@ -70,11 +83,15 @@ bool IdleWork() {
         ForEachWindow(CurrentWindow, [](WindowPtr w) {
             if (!w->CurLine->Prev) RecountPosition(w);
         });
-        if (!ReadSlice() && !ReadingWaitsForInput()) return false;
+        bool over = ReadSlice();
+        if (!FollowLook()) return false;
+        if (!over && !ReadingWaitsForInput()) return false;
         if (KeyWaiting()) return false;
         if (RedrawPending) RedrawScreen();
         if (KeyWaiting()) return false;
     }
+    // A window that follows its text: new lines, then the screen again.
+    if (Following() && !FollowLook()) return false;
     MarkBlockLines();
     if (KeyWaiting()) return false;
     if (RedrawPending) RedrawScreen();

@@ -65,3 +65,6 @@ constexpr int MsgFilesFitLimit = 392;     // "(ulimit -v: files to ~", before a 
 constexpr int MsgMiBShut = 393;           // " MiB)", after it
 constexpr int MsgReaderWait = 394;        // " Waiting for a reader of the pipe"
 constexpr int MsgAborts = 395;            // " aborts", after "- ^U"
+constexpr int MsgFollowing = 396;         // " Following the end of the text - any key stops"
+constexpr int MsgFollowShrank = 397;      // the file followed shrank
+constexpr int MsgFollowReplaced = 398;    // another file took the name followed

@@ -32,6 +32,7 @@ TEST(Help, ListsTheShippedBindingsAndTheAdditionsInAWindowOfItsOwn) {
     EXPECT_TRUE(HasLine(lines, "^K 7", "set, move or remove marker 7"));
     EXPECT_TRUE(HasLine(lines, "^V, Ins", "nothing"));
     EXPECT_TRUE(HasLine(lines, "^J H", "this help"));
+    EXPECT_TRUE(HasLine(lines, "^Q T", "follow the end as the file grows; any key stops"));
     // Asked again, the help shares its text; ^K Q closes it like any window.
     RunKeys(Ctrl('J') + Ctrl('H'));
     EXPECT_EQ(OpenFileCount, 3);

@@ -80,6 +80,9 @@ TEST(MessageTable, HoldsEveryEntryInOrderAndEndsWithNumberZero) {
         {393, " MiB)"},
         {394, " Waiting for a reader of the pipe"},
         {395, " aborts"},
+        {396, " Following the end of the text - any key stops"},
+        {397, " The file shrank: read again from its start - any key stops following"},
+        {398, " Another file took the name: read from its start - any key stops following"},
     };
     const uint8_t* p = MessageTable;
     for (const Entry& e : entries) {
