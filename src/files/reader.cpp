@@ -77,6 +77,7 @@ static struct {
     bool WholeText;               // the file makes a whole new text
     bool AtEnd;                   // a read of the file found its end
     uint64_t Bytes;               // the bytes read from the file
+    uint8_t LastByte;             //   and the last of them
     uint8_t Carry[IoBufferSize];  // the kept bytes while other commands use IoBuffer
 } Rd;
 
@@ -286,6 +287,7 @@ static bool ReadUpTo(FileRec& f, uint8_t* dst, int want, int& got, bool quiet, b
         }
         got += n;
         Rd.Bytes += n;
+        Rd.LastByte = dst[got - 1];
     }
     return false;
 }
@@ -792,23 +794,28 @@ static bool ReadBlocks(ReadMode mode) {
 static struct {
     int16_t Id;
     uint64_t Bytes;
+    bool Open;  // the last byte was no LF: the file's last line may go on
 } FileEnds[2 * MaxFiles];
 static int NextFileEnd;
-static bool LastReadAtEnd;  // the read closed last found its input's end
+static bool LastReadAtEnd;      // the read closed last found its input's end
+static bool LastReadOpen;       // ... and its last byte was no LF (false when it read none)
+static uint64_t LastReadBytes;  // ... and the bytes it read
 
-static void NoteFileEnd(int16_t id, bool known, uint64_t bytes) {
+static void NoteFileEnd(int16_t id, bool known, uint64_t bytes, bool open) {
     for (auto& e : FileEnds)
         if (e.Id == id) e.Id = -1;
     if (!known) return;
-    FileEnds[NextFileEnd] = {id, bytes};
+    FileEnds[NextFileEnd] = {id, bytes, open};
     NextFileEnd = (NextFileEnd + 1) % int(sizeof FileEnds / sizeof *FileEnds);
 }
 
-// The bytes of the file text id was read from, when it was read to its end.
-static bool FileEndOf(int16_t id, uint64_t& bytes) {
+// The bytes of the file text id was read from, when it was read to its end,
+// and whether its last line was left unfinished.
+static bool FileEndOf(int16_t id, uint64_t& bytes, bool& open) {
     for (const auto& e : FileEnds)
         if (e.Id == id) {
             bytes = e.Bytes;
+            open = e.Open;
             return true;
         }
     return false;
@@ -821,9 +828,11 @@ static void CloseRead() {
     BlockRoom = -1;
     if (!Rd.FromWatch) CloseQuietly(Rd.File);
     LastReadAtEnd = Rd.AtEnd;
+    LastReadOpen = Rd.Bytes > 0 && Rd.LastByte != LF;
+    LastReadBytes = Rd.Bytes;
     if (Rd.WholeText) {
         const TextRec* t = Rd.Text ? Rd.Text : TextOf(Rd.Window);
-        if (t) NoteFileEnd(t->Id, Rd.AtEnd, Rd.Bytes);
+        if (t) NoteFileEnd(t->Id, Rd.AtEnd, Rd.Bytes, LastReadOpen);
     }
     HeapReserve = NormalReserve;
     ExactLineSize = true;  // as while the lines came: the join sizes the first line exactly
@@ -973,9 +982,11 @@ void ReadingInit() {
     DropHeld();
     Rd = {};
     ReadInBackground = false;
-    for (auto& e : FileEnds) e = {-1, 0};
+    for (auto& e : FileEnds) e = {-1, 0, false};
     NextFileEnd = 0;
     LastReadAtEnd = false;
+    LastReadOpen = false;
+    LastReadBytes = 0;
     FollowInit();
 }
 
@@ -1066,6 +1077,7 @@ static struct {
     WindowPtr Window;
     int16_t TextId;
     bool Watching;      // its file is followed on the disk (DosWatchOn)
+    bool Open;          // the last byte read from it was no LF: its last line may go on
     int32_t Lines;      // the text's line count when the window last went to its end
     LinePtr Last;       //   and the last record read or the text's last line
     uint64_t LookedAt;  // the console's clock at the last look at the file
@@ -1128,10 +1140,11 @@ static bool StartWatch() {
     if (IsStandardInputName(dos)) return false;
     uint64_t from = DosWatchFromEnd;
     const TextRec* t = TextOf(w);
+    Fw.Open = false;
     if (HoldsNothing(t))
         from = 0;
     else if (t)
-        FileEndOf(t->Id, from);
+        FileEndOf(t->Id, from, Fw.Open);
     bool on = DosWatchStart(dos, from) == DosOk;
     IoStatus();  // nothing is reported: following simply sees no file
     return on;
@@ -1150,25 +1163,36 @@ void FollowCommand() {
 }
 
 // The new bytes of the file followed, read whole at the end of the text, in
-// its styles. A text that holds nothing of the file yet is read as the file
-// would be opened: from its first line, the style found in what comes, and
-// no empty line left over. Following ends when the bytes could not all be
-// read (the error shown).
-static void ReadWatchedBytes() {
+// its styles: in the text's last line, or, in a DOS text whose file ended in
+// an unfinished line, at the end of that line (a Unix text's unfinished line
+// goes on into its last one already). A text that holds nothing of the file
+// yet is read as the file would be opened: from its first line, the style
+// found in what comes. Either way the line read into leaves an empty line
+// behind the text's last one, which is joined onto it, so the lines are those
+// of a fresh read. Following ends when the bytes could not all be read (the
+// error shown).
+static void ReadWatchedBytes(bool fromStart) {
     WindowPtr w = Fw.Window;
     const TextRec* t = TextOf(w);
     const bool fresh = HoldsNothing(t);
-    w->CurLine = fresh ? t->FirstLine : t->LastLine;
-    w->CursorCol = int16_t(TextLength(w->CurLine) + 1);
+    LinePtr at = fresh ? t->FirstLine : t->LastLine;
+    bool extra = fresh && t->LineCount == 2;
+    if (!fresh && !fromStart && Fw.Open && !w->UnixText && at->Prev && TextLength(at) == 0) {
+        at = at->Prev;
+        extra = true;
+    }
+    w->CurLine = at;
+    w->CursorCol = int16_t(TextLength(at) + 1);
     FileRec none{};
     LastReadAtEnd = false;
+    LastReadOpen = false;
     InsertFileLines(none, false, true, fresh);
     CommandFailed = false;
-    // The empty file's second record after the rest of the line read into.
     LinePtr last = t->LastLine;
-    if (fresh && last->Prev && TextLength(last) == 0 && TextLength(last->Prev) == 0 &&
-        !Continues(last->Prev) && t->LineCount > 2)
+    if (extra && last->Prev && TextLength(last) == 0 && TextLength(last->Prev) == 0 &&
+        !Continues(last->Prev))
         JoinWithNext(last->Prev, 0);
+    if (LastReadBytes > 0 || fromStart) Fw.Open = LastReadOpen;
     if (!LastReadAtEnd) StopFollowing();
 }
 
@@ -1202,7 +1226,7 @@ bool FollowLook() {
     if (!Fw.Watching) return true;
     DosWatchChange change = DosWatchLook();
     if (change == DosWatchChange::None) return true;
-    ReadWatchedBytes();
+    ReadWatchedBytes(change != DosWatchChange::Grew);
     if (!Fw.On) return false;
     FollowToEnd();
     int notice = change == DosWatchChange::Shrank     ? MsgFollowShrank

@@ -70,6 +70,8 @@ TEST_F(Follow, AGrowingFileGivesTheLinesAFreshReadWould) {
     for (int i = 1; i <= 150000; i++) big += "line " + std::to_string(i) + "\r\n";
     const Case cases[] = {
         {"DOS", "a\r\nb\r\n", "c\r\nd\r\n"},
+        {"DOS, a line unfinished", "a\r\nb", "c\r\nd"},
+        {"DOS, a line end split", "a\r\nb", "\r\nd\r\n"},
         {"Unix, a line unfinished", "a\nb", "c\nd\n"},
         {"empty, then Unix", "", "x\ny\n"},
         {"read in the background", big, "last\r\n"},
