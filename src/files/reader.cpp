@@ -1133,7 +1133,7 @@ static bool HoldsNothing(const TextRec* t) {
 // empty text and a name that is no regular file (yet).
 static bool StartWatch() {
     const WindowPtr w = Fw.Window;
-    if (IsNoName(w->FileName)) return false;
+    if (IsNoName(w->FileName) || IsHelpText(w->FileName)) return false;
     char dos[65];
     std::memcpy(dos, w->FileName.Ch, size_t(w->FileName.Len));
     dos[w->FileName.Len] = '\0';
