@@ -13,6 +13,10 @@ polls resolve a few milliseconds). One run of a program on a file:
   key     at once after that (pelix is still counting the bytes before the
           end then, giving way to keys), the page-up key sent until the last
           line's text has left the screen;
+  whole   in a pane of its own, the program started and the end-of-file key
+          sent as soon as the first screen shows, until the last line's text
+          shows: the time to the whole file read (pelix reads on after its
+          first screen, so "end" above, sent seconds later, does not show it);
   find    back at the top, the find keys for a string that stands only on the
           last line sent until that line shows;
   peak    VmHWM of the program's own process (not tmux's) after all of it.
@@ -232,6 +236,17 @@ def one_run(name, prog, path, scratch, timeout, skip=()):
         r["peak"] = pane.peak_bytes()
     finally:
         pane.close(prog["quit"])
+    time.sleep(SETTLE)
+    pane = Pane(prog["argv"] + [base], workdir, scratch)
+    try:
+        t0 = pane.go()
+        first = pane.wait(lambda s: FIRST in s, t0, timeout)
+        if first is None:
+            raise RuntimeError("%s: no first screen:\n%s" % (name, pane.screen()))
+        pane.keys(*prog["end"])
+        r["whole"] = pane.wait(lambda s: LAST in s, t0, timeout)
+    finally:
+        pane.close(prog["quit"])
     return r
 
 
@@ -324,6 +339,7 @@ def main():
     print("- ratios: the peer's figure divided by pelix's; above 1, pelix is faster or smaller")
     print()
     metrics = [("first", "first screen"), ("end", "to the end of the file"),
+               ("whole", "start to the end shown (end key at the first screen)"),
                ("key", "page up, at once after the end"),
                ("find", "find a string on the last line"), ("peak", "peak memory (VmHWM)"),
                ("idle", "CPU used idle over 3 s")]
