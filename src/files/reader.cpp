@@ -1078,6 +1078,7 @@ static struct {
     int16_t TextId;
     bool Watching;      // its file is followed on the disk (DosWatchOn)
     bool Open;          // the last byte read from it was no LF: its last line may go on
+    int Notice;         // the notice of a shrunk or replaced file shown; 0: none
     int32_t Lines;      // the text's line count when the window last went to its end
     LinePtr Last;       //   and the last record read or the text's last line
     uint64_t LookedAt;  // the console's clock at the last look at the file
@@ -1229,10 +1230,10 @@ bool FollowLook() {
     ReadWatchedBytes(change != DosWatchChange::Grew);
     if (!Fw.On) return false;
     FollowToEnd();
-    int notice = change == DosWatchChange::Shrank     ? MsgFollowShrank
-                 : change == DosWatchChange::Replaced ? MsgFollowReplaced
-                                                      : MsgFollowing;
-    ShowMessage(MessageText(notice));
+    // A notice stays until the next key, through the growth that follows.
+    if (change == DosWatchChange::Shrank) Fw.Notice = MsgFollowShrank;
+    if (change == DosWatchChange::Replaced) Fw.Notice = MsgFollowReplaced;
+    ShowMessage(MessageText(Fw.Notice ? Fw.Notice : MsgFollowing));
     return false;
 }
 

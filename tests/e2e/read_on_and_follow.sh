@@ -64,17 +64,18 @@ e2e_screen | grep -qF "line 0400000" || e2e_fail "^Q C on the file did not show 
 e2e_keys C-k q
 
 # ---- ^U while the pipe stalls keeps what came
-e2e_start "(cat big.txt; sleep 600) | $pelix; exec sleep 600"
+seq -f "line %07g of the small part" 1 3000 >"$E2E_DIR/small.txt"
+e2e_start "(cat small.txt; sleep 600) | $pelix; exec sleep 600"
 e2e_wait_for "line 0000001" 5 || e2e_fail "no first screen"
-# Wait until the whole big part is in (the pipe then only stalls).
-sleep 1
+sleep 1  # the pipe has sent all it will for now
+row 1 | grep -qF "Reading" || e2e_fail "the stalled pipe is not read on"
 e2e_keys C-u
 e2e_wait_for "Command aborted" 5 || e2e_fail "^U did not stop the read"
 sleep 0.3  # keys typed before the error shows are dropped
 e2e_keys Escape
 wait_blank 1
 e2e_keys C-q c
-wait_line $((lines + 1)) 10
+wait_line 3001 10
 row 1 | grep -qF "Reading" && e2e_fail "the read still goes on after ^U"
 e2e_keys C-k q
 

@@ -149,7 +149,8 @@ TEST_F(Follow, ARotatedOrTruncatedFileIsReadFromItsStart) {
     OneLook();
     EXPECT_EQ(TextLines(CurrentWindow).size(), 6u);
     EXPECT_EQ(LineText(CurrentWindow->CurLine->Prev), "new 2");
-    EXPECT_EQ(MessageLine(), std::string(MessageText(MsgFollowing).View()).substr(0, 46));
+    EXPECT_EQ(MessageLine(), std::string(MessageText(MsgFollowReplaced).View()).substr(0, 74))
+        << "the notice stays until a key";
     PutFile("log.txt", "short\r\n");  // truncated in place
     OneLook();
     EXPECT_EQ(LineText(CurrentWindow->CurLine->Prev), "short");
