@@ -35,6 +35,7 @@
 #include "platform/headless/headless.h"
 #include "platform/heap.h"
 #include "platform/runtime.h"
+#include "search/search.h"
 #include "support/fixture.h"
 
 namespace {
@@ -281,6 +282,25 @@ void BM_FindLastLine(benchmark::State& state) {
         "the string on the last line was not found", true);
 }
 BENCHMARK(BM_FindLastLine)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The scan alone over the loaded text, as the reader laid its lines out:
+// SearchText from the first line for the needle on the last one.
+void BM_ScanLoadedText(benchmark::State& state) {
+    FromFirstScreen(
+        state,
+        [] {
+            HeadlessRun([] {
+                PStr<80> p;
+                p.Set(Needle);
+                IgnoreCase = Backward = WholeWords = FromEnds = LimitToBlock = false;
+                int col = 1;
+                LinePtr found = SearchText(FirstLineOf(CurrentWindow), p, col);
+                benchmark::DoNotOptimize(found);
+            });
+        },
+        [] { return true; }, "", true);
+}
+BENCHMARK(BM_ScanLoadedText)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -208,7 +208,6 @@ bool LineMayMatch(LinePtr line, const PStr<80>& p, const PairProbe& q, uint32_t 
     // buffer into the arena after it (whatever lies there is masked off),
     // so only a buffer that ends below windowTop is looked at this way.
     if (last <= WindowStarts && line->Text.Off <= windowTop) {
-        if (last < 1) return false;
         const uint8_t* b = t + 1 + q.At;
         const __m128i a1 = __m128i(q.VA1), b1 = __m128i(q.VB1);
         const __m128i a2 = __m128i(q.VA2), b2 = __m128i(q.VB2);
@@ -226,8 +225,11 @@ bool LineMayMatch(LinePtr line, const PStr<80>& p, const PairProbe& q, uint32_t 
         uint64_t lo = hits(0) | hits(1) << 16 | hits(2) << 32 | hits(3) << 48;
         uint64_t hi = hits(4) | hits(5) << 16 | hits(6) << 32 | hits(7) << 48;
         // Bit s - 1 stands for the start s; only starts up to last count.
-        uint64_t keepLo = last >= 64 ? ~uint64_t(0) : (uint64_t(1) << last) - 1;
-        uint64_t keepHi = last > 64 ? ~uint64_t(0) >> (128 - last) : 0;
+        // Branch-free: the lengths of neighbouring lines vary at random.
+        const int keep = last < 0 ? 0 : last;  // 0 .. 128
+        const unsigned lo64 = unsigned(keep < 64 ? keep : 64), hi64 = unsigned(keep - int(lo64));
+        uint64_t keepLo = ~(~uint64_t(0) << (lo64 & 63)) | -uint64_t(lo64 >> 6);
+        uint64_t keepHi = ~(~uint64_t(0) << (hi64 & 63)) | -uint64_t(hi64 >> 6);
         lo &= keepLo;
         hi &= keepHi;
         if ((lo | hi) == 0) return false;
@@ -484,18 +486,23 @@ LinePtr SearchText(LinePtr line, const PStr<80>& pattern, int& col) {
     int tail = col;
     bool toEnd = false;  // backwards: col is the end of the record's buffer
     int len = line ? TextLength(line) : 0;
+    // The reader's last record changes only while the reader runs: in
+    // WaitForReading, or in the main loop a key may reach.
+    LinePtr readingLast = ReadingLastLine();
     while (line && found == 0) {
         if (++sincePoll >= LinesPerPoll) {
             sincePoll = 0;
             PollKeyboard();
             if (CommandAborted) return LinePtr();
+            readingLast = ReadingLastLine();
         }
         // While the main loop reads the text, the last record read so far is
         // scanned only once more has come (or the input is over).
-        if (!Backward && line == ReadingLastLine()) {
+        if (!Backward && readingLast && line == readingLast) {
             const LinePtr at = line;
             WaitForReading([at] { return ReadingLastLine() != at; });
             if (CommandAborted) return LinePtr();
+            readingLast = ReadingLastLine();
         }
         if (!skip) {
             // A piece that goes on: its bytes and those of the next pieces that
