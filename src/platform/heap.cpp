@@ -100,7 +100,7 @@ struct OffsetTable {
     }
 };
 
-size_t ArenaBytes;  // what is mapped at HeapBase
+size_t ArenaBytes;  // the arena at HeapBase; HeapReadPast more bytes are mapped after it
 uint32_t CutTo;     // the arena's size when a limit made HeapInitWithin take less, else 0
 uint64_t* InUse;    // bit per 8-byte unit, set while allocated; mapped like the arena
 size_t InUseBytes;
@@ -397,7 +397,7 @@ void ClearBookkeeping() {
 
 bool HeapInit(uint32_t arenaBytes) {
     StopPopulating();
-    if (HeapBase) munmap(HeapBase, ArenaBytes);
+    if (HeapBase) munmap(HeapBase, ArenaBytes + HeapReadPast);
     if (InUse) munmap(InUse, InUseBytes);
     HeapBase = nullptr;
     InUse = nullptr;
@@ -410,14 +410,17 @@ bool HeapInit(uint32_t arenaBytes) {
 
     uint32_t end = arenaBytes & ~(HeapGranularity - 1);
     if (end < HeapFirstOffset) end = HeapFirstOffset;
-    void* p = mmap(nullptr, end, PROT_READ | PROT_WRITE,
+    // HeapReadPast bytes more, never handed out (see heap.h): untouched, they
+    // cost no memory.
+    const size_t mapped = size_t(end) + HeapReadPast;
+    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) return false;
     size_t bitmapBytes = (size_t(end) / HeapGranularity + 63) / 64 * 8;
     void* bits = mmap(nullptr, bitmapBytes, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (bits == MAP_FAILED) {
-        munmap(p, end);
+        munmap(p, mapped);
         return false;
     }
 #ifdef MADV_NOHUGEPAGE
@@ -428,7 +431,7 @@ bool HeapInit(uint32_t arenaBytes) {
     // any program freed memory): a 100 MB text showed in half the time without
     // them. Elsewhere they gain a little at most, and a small text's few pages
     // stay few.
-    madvise(p, end, MADV_NOHUGEPAGE);
+    madvise(p, mapped, MADV_NOHUGEPAGE);
 #endif
     HeapBase = static_cast<uint8_t*>(p);
     InUse = static_cast<uint64_t*>(bits);

@@ -5,10 +5,17 @@
 // passes the size to HeapFree, as it did to HeapAlloc. Sizes are rounded up to
 // the granularity of 8 bytes. Freed blocks are coalesced with their neighbours;
 // a freed block that touches the highest allocation lowers it instead.
+//
+// Reading past a block: the arena's mapping goes HeapReadPast bytes beyond
+// HeapEnd, readable from HeapInit on and never handed out, so any block may be
+// read up to HeapReadPast bytes past its end without leaving the mapping. What
+// those bytes hold (a neighbour, freed memory, zeros) means nothing: a scan
+// that reads them masks them off.
 #pragma once
 #include <cstdint>
 
 constexpr uint32_t HeapGranularity = 8;
+constexpr uint32_t HeapReadPast = 256;
 static_assert(PELIX_HEAP_MB > 0 && PELIX_HEAP_MB < 4096, "arena offsets are 32-bit");
 constexpr uint32_t DefaultHeapBytes = uint32_t(PELIX_HEAP_MB) * 1024u * 1024u;
 constexpr uint32_t MinHeapBytes = 16u * 1024u * 1024u;  // the least arena a memory limit may leave

@@ -142,9 +142,11 @@ inline bool MatchesAt(const uint8_t* t, int k, const PStr<80>& p, bool fold) {
 using Bytes16 = uint8_t __attribute__((vector_size(16)));
 
 // Starts a line may have for LineMayMatch to look at all of them in one go,
-// and the bytes that look reads from the start of the buffer at most.
+// and the bytes that look reads from the start of the buffer at most: they
+// may run past the buffer's end, as far as the heap lets any block be read.
 constexpr int WindowStarts = 128;
 constexpr uint32_t WindowBytes = 1 + 80 + WindowStarts + 16 + 1;
+static_assert(WindowBytes <= HeapReadPast, "the heap maps fewer bytes past a block's end");
 struct PairProbe {
     int At;                      // the pair is p[At + 1], p[At + 2]
     uint8_t A1, B1;              // the first byte, both cases
@@ -197,17 +199,17 @@ PairProbe ChooseProbe(const PStr<80>& p) {
 // looked for in both cases; without it the two cases are one byte, and half
 // the comparisons go.
 template <bool Fold>
-bool LineMayMatch(LinePtr line, const PStr<80>& p, const PairProbe& q, uint32_t windowTop) {
+bool LineMayMatch(LinePtr line, const PStr<80>& p, const PairProbe& q) {
     const int m = p.Length();
     const int cap = line->Capacity;
     const uint8_t* t = line->Text.Raw();  // t[1..cap] are the columns
     const int last = cap - m + 1;         // the rightmost start
 #if defined(__SSE2__)
     // The starts 1 .. WindowStarts of most lines in one go, with no loop whose
-    // end changes from line to line: the bytes looked at run past the
-    // buffer into the arena after it (whatever lies there is masked off),
-    // so only a buffer that ends below windowTop is looked at this way.
-    if (last <= WindowStarts && line->Text.Off <= windowTop) {
+    // end changes from line to line: the bytes looked at may run past the
+    // buffer into what the heap maps after it (HeapReadPast; whatever lies
+    // there is masked off).
+    if (last <= WindowStarts) {
         const uint8_t* b = t + 1 + q.At;
         const __m128i a1 = __m128i(q.VA1), b1 = __m128i(q.VB1);
         const __m128i a2 = __m128i(q.VA2), b2 = __m128i(q.VB2);
@@ -243,8 +245,6 @@ bool LineMayMatch(LinePtr line, const PStr<80>& p, const PairProbe& q, uint32_t 
         }
         return false;
     }
-#else
-    (void)windowTop;
 #endif
     auto pairAt = [&](int s) {
         uint8_t x = t[s + q.At], y = t[s + q.At + 1];
@@ -475,9 +475,6 @@ LinePtr SearchText(LinePtr line, const PStr<80>& pattern, int& col) {
     const uint8_t end = p.Length() > 0 ? p[p.Length()] : BlankChar;
     const bool filter = p.Length() >= 2 && end != BlankChar && end != CR && end != LF;
     const PairProbe probe = ChooseProbe(p);
-    // A line buffer that starts below this has WindowBytes of the arena after it.
-    const HeapMeasurements heap = HeapRoomMeasure();
-    const uint32_t windowTop = heap.HeapEnd > WindowBytes ? heap.HeapEnd - WindowBytes : 0;
     bool skip = false;  // the line holds no occurrence
     int32_t passed = 0, lines = 0;
     const int m = p.Length();
@@ -542,8 +539,8 @@ LinePtr SearchText(LinePtr line, const PStr<80>& pattern, int& col) {
             // A piece that goes on may hold the start of an occurrence that its
             // own buffer does not show.
             skip = filter && !Continues(line) &&
-                   !(IgnoreCase ? LineMayMatch<true>(line, p, probe, windowTop)
-                                : LineMayMatch<false>(line, p, probe, windowTop));
+                   !(IgnoreCase ? LineMayMatch<true>(line, p, probe)
+                                : LineMayMatch<false>(line, p, probe));
             if (skip) continue;
             len = TextLength(line);
             col = 1;

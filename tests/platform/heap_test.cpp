@@ -137,6 +137,21 @@ TEST(Heap, RefusesWhatDoesNotFitAndHandsOutEveryByte) {
     EXPECT_EQ(HeapAlloc(8), 16u);
 }
 
+// A scan may read HeapReadPast bytes past any block: past the last one, in an
+// arena of whole pages, those bytes are mapped too, and never handed out.
+TEST(Heap, TheBytesPastTheTopBlockCanBeRead) {
+    ASSERT_TRUE(HeapInit(Arena));
+    ASSERT_EQ(Arena % 4096, 0u);
+    uint32_t all = HeapAlloc(Arena - 16);
+    ASSERT_EQ(all, 16u);
+    volatile const uint8_t* past = HeapBase + Arena;
+    unsigned sum = 0;
+    for (uint32_t i = 0; i < HeapReadPast; i++) sum += past[i];
+    EXPECT_EQ(sum, 0u);
+    EXPECT_EQ(HeapAlloc(8), 0u);
+    EXPECT_EQ(HeapRoomMeasure().HeapEnd, Arena);
+}
+
 TEST(Heap, FreesOutsideTheUsedAreaChangeNothing) {
     ASSERT_TRUE(HeapInit(Arena));
     uint32_t a = HeapAlloc(16), b = HeapAlloc(16);
