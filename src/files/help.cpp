@@ -298,12 +298,7 @@ void HelpCommand() {
         return;
     }
     uint8_t k = 0;
-    if (OpenFileCount > 0) {
-        k = ChooseWindowToSplit();
-        SplitWindow(k);
-        if (CommandFailed) return;
-        SelectWindow(uint8_t(k + 1));
-    }
+    if (OpenFileCount > 0 && (k = DivideForNewWindow()) == 0) return;
     NameStr name;
     name.Set(HelpName);
     bool made = ShareOpenText(name);
@@ -315,8 +310,7 @@ void HelpCommand() {
     if (made || OpenFileCount == 0) {
         OpenFileCount++;
     } else {
-        SelectWindow(k);
-        CloseWindow(uint8_t(k + 1));
+        UndoDivide(k);
     }
     RedrawPending = true;
     CursorPending = true;

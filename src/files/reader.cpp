@@ -99,19 +99,13 @@ void OpenFileCommand() {
         return;
     }
     uint8_t k = 0;
-    if (OpenFileCount > 0) {
-        k = ChooseWindowToSplit();
-        SplitWindow(k);
-        if (CommandFailed) return;
-        SelectWindow(uint8_t(k + 1));
-    }
+    if (OpenFileCount > 0 && (k = DivideForNewWindow()) == 0) return;
     NameStr name = AskFileName(MessageText(MsgOpenPrompt), DefaultExt(), true, LastOpenName);
     OpenFile(name);
     if (!CommandFailed) {
         OpenFileCount++;
     } else if (OpenFileCount > 0) {
-        SelectWindow(k);
-        CloseWindow(uint8_t(k + 1));
+        UndoDivide(k);
     } else {
         // The first file could not be opened: the program ends.
         ExitRequested = true;

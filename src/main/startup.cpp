@@ -205,17 +205,13 @@ void OpenNextFileCommand() {
             OpenFile(name);
             if (!CommandFailed) OpenFileCount++;
         } else if (OpenFileCount < MaxOpenFiles && big->BottomRow - big->TopRow + 1 >= 6) {
-            uint8_t k = ChooseWindowToSplit();
-            SplitWindow(k);
-            if (CommandFailed) return;
-            SelectWindow(uint8_t(k + 1));
+            uint8_t k = DivideForNewWindow();
+            if (k == 0) return;
             OpenFile(name);
-            if (!CommandFailed) {
+            if (!CommandFailed)
                 OpenFileCount++;
-            } else {
-                SelectWindow(k);
-                CloseWindow(uint8_t(k + 1));
-            }
+            else
+                UndoDivide(k);
         } else {
             OpenInPlace(name);
         }

@@ -237,6 +237,11 @@ void KeepCursorInWindow(WindowPtr w);
 uint8_t ChooseWindowToSplit();
 // Window n keeps its upper rows; a new NONAME window, number n + 1, takes the lower half.
 void SplitWindow(uint8_t n);  // failure shows as CommandFailed (errors 22, 35)
+// The window ChooseWindowToSplit names divided, its new lower half current: the divided
+// window's number; 0 when it could not be divided (errors 22, 35 shown, CommandFailed).
+uint8_t DivideForNewWindow();
+// The new window of DivideForNewWindow(k) closed again, window k current with its rows back.
+void UndoDivide(uint8_t k);
 // True when another live window shows w's text.
 bool TextShared(WindowPtr w);
 // Window n back to FreeWindows; the window above (for the top one, below) takes its rows and, if

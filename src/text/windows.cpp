@@ -113,6 +113,24 @@ void SplitWindow(uint8_t n) {
     w->Next = nw;
 }
 
+// The window ChooseWindowToSplit names divided and its new lower half made
+// current, for a file to open there: the divided window's number; 0 when it
+// could not be divided (the error shown, CommandFailed).
+uint8_t DivideForNewWindow() {
+    uint8_t k = ChooseWindowToSplit();
+    SplitWindow(k);
+    if (CommandFailed) return 0;
+    SelectWindow(uint8_t(k + 1));
+    return k;
+}
+
+// The new window of DivideForNewWindow closed again: window k takes its rows
+// back and is current.
+void UndoDivide(uint8_t k) {
+    SelectWindow(k);
+    CloseWindow(uint8_t(k + 1));
+}
+
 // True when another live window shows w's text.
 bool TextShared(WindowPtr w) {
     return bool(FindWindow(w, [w](WindowPtr v) { return v != w && v->TextId == w->TextId; }));
