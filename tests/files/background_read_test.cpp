@@ -125,25 +125,6 @@ TEST_F(BackgroundRead, AbortKeyStopsTheReadKeepingWhatWasRead) {
     EXPECT_EQ(CurrentWindow->LineNo, int32_t(lines.size()));
 }
 
-struct Pipe {
-    int Fd[2] = {-1, -1};
-    Pipe() {
-        EXPECT_EQ(pipe(Fd), 0);
-        ServeStandardInput(Fd[0]);
-    }
-    void Write(const std::string& s) const {
-        EXPECT_EQ(write(Fd[1], s.data(), s.size()), ssize_t(s.size()));
-    }
-    void CloseWriter() {
-        if (Fd[1] >= 0) close(Fd[1]);
-        Fd[1] = -1;
-    }
-    ~Pipe() {
-        CloseWriter();
-        close(Fd[0]);
-    }
-};
-
 TEST_F(BackgroundRead, APipeThatStallsShowsWhatCame) {
     Pipe p;
     p.Write("first\nsecond\npart");

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "files/files.h"
 #include "platform/dos.h"
+#include "platform/standard_input.h"
 #include "support/fixture.h"
 #include "ui/ui.h"
 
@@ -105,5 +107,26 @@ class FilesTest : public ::testing::Test {
     void TearDown() override {
         DosClearFaults();
         EXPECT_EQ(DosOpenHandles(), 0) << "a file handle was left open";
+    }
+};
+
+// A pipe whose read end the viewer's standard input reads; the write end stays
+// open until CloseWriter, so a test decides when the input ends.
+struct Pipe {
+    int Fd[2] = {-1, -1};
+    Pipe() {
+        EXPECT_EQ(pipe(Fd), 0);
+        ServeStandardInput(Fd[0]);
+    }
+    void Write(const std::string& s) const {
+        EXPECT_EQ(write(Fd[1], s.data(), s.size()), ssize_t(s.size()));
+    }
+    void CloseWriter() {
+        if (Fd[1] >= 0) close(Fd[1]);
+        Fd[1] = -1;
+    }
+    ~Pipe() {
+        CloseWriter();
+        close(Fd[0]);
     }
 };

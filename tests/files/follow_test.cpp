@@ -159,21 +159,6 @@ TEST_F(Follow, ARotatedOrTruncatedFileIsReadFromItsStart) {
     EXPECT_TRUE(Following());
 }
 
-struct Pipe {
-    int Fd[2] = {-1, -1};
-    Pipe() {
-        EXPECT_EQ(pipe(Fd), 0);
-        ServeStandardInput(Fd[0]);
-    }
-    void Write(const std::string& s) const {
-        EXPECT_EQ(write(Fd[1], s.data(), s.size()), ssize_t(s.size()));
-    }
-    ~Pipe() {
-        if (Fd[1] >= 0) close(Fd[1]);
-        close(Fd[0]);
-    }
-};
-
 TEST_F(Follow, APipeIsFollowedAsItSends) {
     Pipe p;
     p.Write("first\n");

@@ -12,27 +12,6 @@
 
 namespace {
 
-// A pipe whose read end the viewer's standard input reads; the write end stays
-// open until Close, so a test decides when the input ends.
-struct Pipe {
-    int Fd[2] = {-1, -1};
-    Pipe() {
-        EXPECT_EQ(pipe(Fd), 0);
-        ServeStandardInput(Fd[0]);
-    }
-    void Write(const std::string& s) const {
-        EXPECT_EQ(write(Fd[1], s.data(), s.size()), ssize_t(s.size()));
-    }
-    void CloseWriter() {
-        if (Fd[1] >= 0) close(Fd[1]);
-        Fd[1] = -1;
-    }
-    ~Pipe() {
-        CloseWriter();
-        close(Fd[0]);
-    }
-};
-
 using StandardInput = FilesTest;
 
 TEST_F(StandardInput, PipeIsReadAsTheFirstFileWithItsLineEnds) {
