@@ -16,11 +16,18 @@
 // a blank, CR or LF that can be told from the line's buffer as it lies: an
 // occurrence in the search buffer then ends inside the line's text, so it is
 // an occurrence in the buffer too. Such lines are passed over without their
-// length, copy or fold; the others are searched as described.
+// length, copy or fold; the others are searched as described. Forwards, on a
+// machine with AVX2, lines that lie one after another in the arena (as the
+// reader stores them) are told so many at a time, from one look through their
+// bytes as they lie.
 #include <bit>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define PELIX_RUN_SCAN 1
 #endif
 
 #include "display/display.h"
@@ -198,8 +205,10 @@ PairProbe ChooseProbe(const PStr<80>& p) {
 // Fold: the pattern is upcased (IgnoreCase) and each byte of the pair is
 // looked for in both cases; without it the two cases are one byte, and half
 // the comparisons go.
+// Inlined into each loop that calls it: it runs for nearly every line.
 template <bool Fold>
-bool LineMayMatch(LinePtr line, const PStr<80>& p, const PairProbe& q) {
+__attribute__((always_inline)) inline bool LineMayMatch(LinePtr line, const PStr<80>& p,
+                                                        const PairProbe& q) {
     const int m = p.Length();
     const int cap = line->Capacity;
     const uint8_t* t = line->Text.Raw();  // t[1..cap] are the columns
@@ -277,6 +286,101 @@ bool LineMayMatch(LinePtr line, const PStr<80>& p, const PairProbe& q) {
         if (pairAt(k) && MatchesAt(t, k, p, Fold)) return true;
     return false;
 }
+
+#if defined(PELIX_RUN_SCAN)
+// Lines read from a file lie in the arena one after another, record then
+// buffer, the next record right after the buffer's rounded end. Forwards, such
+// a run of lines that go on into no other piece is looked through as one
+// stretch of memory for the probe's pair, 64 places a step; the records are
+// walked only to find the run's end and to tell which line a place belongs
+// to. A pair in a record, in a buffer's bytes past its last column, or
+// starting an occurrence that would cross into the next record belongs to no
+// line's start and is passed over: the run's lines are passed exactly when
+// LineMayMatch would pass each of them.
+// A run holds at most RunLines records and about RunBytes bytes: the keyboard
+// is polled after each (a microsecond or so of work).
+constexpr int RunLines = 256;
+constexpr uint32_t RunBytes = 4 * 1024;
+// The scan reads up to 64 + 1 bytes past the last pair place, which lies inside
+// the run's last buffer.
+static_assert(64 + 1 <= HeapReadPast, "the heap maps fewer bytes past a block's end");
+
+bool RunScanAvailable() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+inline uint32_t BufferBytes(int capacity) {
+    return (uint32_t(capacity) + 1 + HeapGranularity - 1) & ~(HeapGranularity - 1);
+}
+
+// How many records from line on hold no occurrence of p, as LineMayMatch
+// tells, taken as one run of adjacent lines that neither go on nor are stop
+// or stop2; 0 when line itself cannot start one. At most RunLines of them;
+// after is set to the record that follows them.
+template <bool Fold>
+__attribute__((target("avx2"))) int32_t EmptyRunLength(LinePtr line, LinePtr stop, LinePtr stop2,
+                                                       const PStr<80>& p, const PairProbe& q,
+                                                       LinePtr& after) {
+    uint32_t rec[RunLines];       // the run's records
+    uint32_t text[RunLines];      // each one's buffer
+    int64_t lastStart[RunLines];  // and the arena offset of its rightmost start
+    const int m = p.Length();
+    int n = 0;
+    uint32_t expect = 0;
+    LinePtr l = line;
+    for (; l && n < RunLines && l != stop && l != stop2 && !Continues(l); l = l->Next) {
+        const uint32_t t = l->Text.Off;
+        // The walk waits for each record before the next: the bytes ahead are
+        // asked for early, so that it finds them at hand.
+        __builtin_prefetch(HeapBase + t + 8192);
+        if (n > 0 && (t != expect || t - text[0] > RunBytes)) break;
+        rec[n] = l.Off;
+        text[n] = t;
+        lastStart[n] = int64_t(t) + l->Capacity - m + 1;
+        expect = t + BufferBytes(l->Capacity) + uint32_t(sizeof(LineRec));
+        n++;
+    }
+    after = l;
+    if (n == 0) return 0;
+    // Pair places from the first start of the first line to the pair of the
+    // rightmost start of the last line.
+    const int64_t from = int64_t(text[0]) + 1 + q.At, to = lastStart[n - 1] + q.At;
+    if (to < from) return n;  // no line of the run is long enough
+    const __m256i a1 = _mm256_set1_epi8(char(q.A1)), b1 = _mm256_set1_epi8(char(q.B1));
+    const __m256i a2 = _mm256_set1_epi8(char(q.A2)), b2 = _mm256_set1_epi8(char(q.B2));
+    auto hits = [&](const uint8_t* b) __attribute__((always_inline, target("avx2"))) {
+        __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+        __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 1));
+        __m256i h;
+        if constexpr (Fold)
+            h = _mm256_and_si256(
+                _mm256_or_si256(_mm256_cmpeq_epi8(x, a1), _mm256_cmpeq_epi8(x, b1)),
+                _mm256_or_si256(_mm256_cmpeq_epi8(y, a2), _mm256_cmpeq_epi8(y, b2)));
+        else
+            h = _mm256_and_si256(_mm256_cmpeq_epi8(x, a1), _mm256_cmpeq_epi8(y, a2));
+        return uint64_t(uint32_t(_mm256_movemask_epi8(h)));
+    };
+    int j = 0;  // the record the last pair looked at belongs to
+    for (int64_t base = from; base <= to; base += 64) {
+        const uint8_t* b = HeapBase + base;
+        uint64_t bits = hits(b) | hits(b + 32) << 32;
+        if (bits == 0) continue;
+        if (to - base < 63) bits &= ~(~uint64_t(0) << (to - base + 1));
+        while (bits) {
+            const int64_t start = base + std::countr_zero(bits) - q.At;
+            bits &= bits - 1;
+            while (start > lastStart[j]) j++;
+            if (start > int64_t(text[j]) &&
+                MatchesAt(HeapBase + text[j], int(start - text[j]), p, Fold)) {
+                after = FarAt<LineRec>(rec[j]);
+                return j;
+            }
+        }
+    }
+    return n;
+}
+#endif
 
 // Occurrences in the filled buffer that end by limit, from col in the search
 // direction (forwards the first start, backwards the last end).
@@ -458,17 +562,12 @@ void UpcaseBytes(uint8_t* buf, int n) {
     }
 }
 
-// From line at column col, in the direction and with the options set; the line
-// of the occurrence with col at its first column, or nil (not found, aborted,
-// or outside the block with LimitToBlock).
-LinePtr SearchText(LinePtr line, const PStr<80>& pattern, int& col) {
-    PStr<80> p = pattern;
-    if (IgnoreCase) {
-        uint8_t folded[81];
-        std::memcpy(folded + 1, p.Ch, size_t(p.Length()));
-        UpcaseBytes(folded, p.Length());
-        p.Set(folded + 1, p.Length());
-    }
+namespace {
+
+// SearchText with the pattern upcased for IgnoreCase; Runs: lines are passed
+// in runs (forwards, the pattern filtered, AVX2 at hand).
+template <bool Runs>
+LinePtr SearchFrom(LinePtr line, const PStr<80>& p, int& col) {
     int found = 0;
     bool limit = false;
     int sincePoll = LinesPerPoll;
@@ -536,6 +635,27 @@ LinePtr SearchText(LinePtr line, const PStr<80>& pattern, int& col) {
             if (!line) break;
             passed++;
             if (LimitToBlock && line == (Backward ? BlockBegin.Line : BlockEnd.Line)) limit = true;
+#if defined(PELIX_RUN_SCAN)
+            if (Runs && !limit) {
+                // Lines with no occurrence, passed as a run; the next line is
+                // looked at as before. The block's end and the reader's last
+                // record end a run.
+                const LinePtr blockEnd = LimitToBlock ? BlockEnd.Line : LinePtr();
+                LinePtr after;
+                const int32_t k =
+                    IgnoreCase
+                        ? EmptyRunLength<true>(line, readingLast, blockEnd, p, probe, after)
+                        : EmptyRunLength<false>(line, readingLast, blockEnd, p, probe, after);
+                if (k > 0) {
+                    line = after;
+                    if (!line) break;
+                    passed += k;
+                    lines += k;
+                    if (LimitToBlock && line == BlockEnd.Line) limit = true;
+                    sincePoll = LinesPerPoll;  // the keyboard is polled after each run
+                }
+            }
+#endif
             // A piece that goes on may hold the start of an occurrence that its
             // own buffer does not show.
             skip = filter && !Continues(line) &&
@@ -553,6 +673,27 @@ LinePtr SearchText(LinePtr line, const PStr<80>& pattern, int& col) {
     FoundDistance = passed;
     FoundLines = lines;
     return line;
+}
+
+}  // namespace
+
+// From line at column col, in the direction and with the options set; the line
+// of the occurrence with col at its first column, or nil (not found, aborted,
+// or outside the block with LimitToBlock).
+LinePtr SearchText(LinePtr line, const PStr<80>& pattern, int& col) {
+    PStr<80> p = pattern;
+    if (IgnoreCase) {
+        uint8_t folded[81];
+        std::memcpy(folded + 1, p.Ch, size_t(p.Length()));
+        UpcaseBytes(folded, p.Length());
+        p.Set(folded + 1, p.Length());
+    }
+#if defined(PELIX_RUN_SCAN)
+    const uint8_t end = p.Length() > 0 ? p[p.Length()] : BlankChar;
+    const bool filter = p.Length() >= 2 && end != BlankChar && end != CR && end != LF;
+    if (filter && !Backward && RunScanAvailable()) return SearchFrom<true>(line, p, col);
+#endif
+    return SearchFrom<false>(line, p, col);
 }
 
 // Asks for the string and the options (unless find-next runs), goes to the

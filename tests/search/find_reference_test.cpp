@@ -4,9 +4,11 @@
 // first and last columns, across the sixteen-byte steps of the scan, in lines
 // that fill a buffer and in lines that hold lone CR and LF characters.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "files/files_fixture.h"
 #include "search/search.h"
 #include "support/fixture.h"
 #include "support/invariants.h"
@@ -235,6 +237,105 @@ TEST_F(FindReference, ScannerGivesThePlainLineByLineResult) {
                     }
                 }
             }
+        }
+    }
+}
+
+namespace {
+
+// A text as a file gives it: lines of random lengths (the reader lays them
+// out record and buffer after one another, so that the scan takes many of
+// them as one stretch), the words at a line's first and last columns, split
+// over the end of one line and the start of the next, and around lines too
+// short to hold them.
+std::string BuildFile(int seed, const char* lineEnd) {
+    uint32_t x = uint32_t(seed) * 2654435761u + 7;
+    auto next = [&] {
+        x = x * 1103515245u + 12345u;
+        return (x >> 16) & 0x7FFF;
+    };
+    const char* alphabet = "abcNEedl .,_x";
+    std::string file;
+    for (int i = 0; i < 3000; i++) {
+        std::string s;
+        const int len = int(next() % 9 == 0 ? next() % 4 : next() % 140);
+        for (int k = 0; k < len; k++) s += alphabet[next() % 13];
+        if (i % 97 == 5 && s.size() >= 6) s.replace(0, 6, "needle");
+        if (i % 89 == 7 && s.size() >= 6) s.replace(s.size() - 6, 6, "NeEdLe");
+        if (i % 61 == 3) s += "nee";
+        if (i % 61 == 4) s = "dle" + s;
+        while (!s.empty() && s.back() == ' ') s.back() = 'x';
+        file += s + lineEnd;
+    }
+    return file;
+}
+
+}  // namespace
+
+TEST(FindReferenceLoaded, ScannerGivesThePlainLineByLineResultOnAReadText) {
+    const char* patterns[] = {"needle", "NEEDLE", "l.e", "dl", "eEd", "c,", "edle nee"};
+    const Options options[] = {
+        {false, false, false, false}, {true, false, false, false}, {false, false, true, false},
+        {true, false, true, false},   {false, false, false, true}, {true, true, false, false},
+    };
+    for (int seed = 0; seed < 2; seed++) {
+        StartViewer();
+        PutFile("in.txt", BuildFile(seed, seed == 0 ? "\r\n" : "\n"));
+        HeadlessRun([] { OpenFile(Name("D:\\IN.TXT")); });
+        ASSERT_EQ(CurrentWindow->UnixText, seed == 1);
+        const std::vector<std::string> text = TextLines(CurrentWindow);
+        ASSERT_EQ(text.size(), 3001u);  // the blank line after the last line end
+        const int lines = int(text.size());
+        const Block blk = {40, 3, lines - 700, 20};
+        for (const char* pat : patterns) {
+            for (const Options& o : options) {
+                for (int from : {1, 2, 60, lines / 2, lines - 1}) {
+                    for (int col : {1, 5, 999}) {
+                        IgnoreCase = o.u;
+                        Backward = o.b;
+                        WholeWords = o.w;
+                        LimitToBlock = o.l;
+                        BlockBegin = {LineAt(CurrentWindow, blk.beginLine), int16_t(blk.beginCol)};
+                        BlockEnd = {LineAt(CurrentWindow, blk.endLine), int16_t(blk.endCol)};
+                        PStr<80> p;
+                        p.Set(reinterpret_cast<const uint8_t*>(pat), int(strlen(pat)));
+                        LinePtr start = LineAt(CurrentWindow, from);
+                        int c = col;
+                        LinePtr got;
+                        HeadlessRun([&] { got = SearchText(start, p, c); });
+                        Hit h = {0, 0};
+                        if (got) {
+                            h.line = 1;
+                            for (LinePtr l = FirstLineOf(CurrentWindow); l != got; l = l->Next)
+                                h.line++;
+                            h.col = c;
+                        }
+                        Hit want = Reference(text, from, col, pat, o, blk);
+                        ASSERT_EQ(h, want)
+                            << "text " << seed << " \"" << pat << "\" options " << (o.u ? "U" : "")
+                            << (o.b ? "B" : "") << (o.w ? "W" : "") << (o.l ? "L" : "")
+                            << " from line " << from << " col " << col;
+                    }
+                }
+            }
+        }
+        // The command goes to each occurrence in turn and knows its line
+        // number without a walk: it counts the lines the scan passed.
+        LimitToBlock = false;
+        RunKeys(Ctrl('Q') + "F" + "NeEdLe" + Keys::Enter + "U" + Keys::Enter);
+        for (int i = 0; i < 6; i++) {
+            WindowPtr w = CurrentWindow;
+            int n = 1;
+            for (LinePtr l = FirstLineOf(w); l != w->CurLine; l = l->Next) n++;
+            ASSERT_FALSE(CommandFailed) << "occurrence " << i;
+            EXPECT_EQ(w->LineNo, n) << "occurrence " << i;
+            const std::string status = ScreenRow(2);
+            EXPECT_NE(status.find("Line " + std::to_string(n) + " "), std::string::npos)
+                << "occurrence " << i << ": " << status;
+            std::string at = text[size_t(n - 1)].substr(size_t(w->CursorCol - 7), 6);
+            for (char& c : at) c = char(Up(uint8_t(c)));
+            EXPECT_EQ(at, "NEEDLE") << "occurrence " << i << " on line " << n;
+            RunKeys(Ctrl('L'));
         }
     }
 }
