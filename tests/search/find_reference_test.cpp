@@ -171,6 +171,30 @@ std::vector<std::string> BuildText(int seed) {
 
 using FindReference = ViewerTest;
 
+// The scanner's answer from line `from`, column `col` of the current window's
+// text, with the options and the block set as given.
+Hit ScanFrom(const std::string& pat, const Options& o, const Block& blk, int from, int col) {
+    IgnoreCase = o.u;
+    Backward = o.b;
+    WholeWords = o.w;
+    LimitToBlock = o.l;
+    BlockBegin = {LineAt(CurrentWindow, blk.beginLine), int16_t(blk.beginCol)};
+    BlockEnd = {LineAt(CurrentWindow, blk.endLine), int16_t(blk.endCol)};
+    PStr<80> p;
+    p.Set(reinterpret_cast<const uint8_t*>(pat.data()), int(pat.size()));
+    LinePtr start = LineAt(CurrentWindow, from);
+    int c = col;
+    LinePtr got;
+    HeadlessRun([&] { got = SearchText(start, p, c); });
+    Hit h = {0, 0};
+    if (got) {
+        h.line = 1;
+        for (LinePtr l = FirstLineOf(CurrentWindow); l != got; l = l->Next) h.line++;
+        h.col = c;
+    }
+    return h;
+}
+
 }  // namespace
 
 TEST_F(FindReference, ScannerGivesThePlainLineByLineResult) {
@@ -209,25 +233,7 @@ TEST_F(FindReference, ScannerGivesThePlainLineByLineResult) {
             for (const Options& o : options) {
                 for (int from : {1, 2, 7, lines / 2, lines - 1, lines}) {
                     for (int col : {1, 2, 17, 999}) {
-                        IgnoreCase = o.u;
-                        Backward = o.b;
-                        WholeWords = o.w;
-                        LimitToBlock = o.l;
-                        BlockBegin = {LineAt(CurrentWindow, blk.beginLine), int16_t(blk.beginCol)};
-                        BlockEnd = {LineAt(CurrentWindow, blk.endLine), int16_t(blk.endCol)};
-                        PStr<80> p;
-                        p.Set(reinterpret_cast<const uint8_t*>(pat.data()), int(pat.size()));
-                        LinePtr start = LineAt(CurrentWindow, from);
-                        int c = col;
-                        LinePtr got;
-                        HeadlessRun([&] { got = SearchText(start, p, c); });
-                        Hit h = {0, 0};
-                        if (got) {
-                            h.line = 1;
-                            for (LinePtr l = FirstLineOf(CurrentWindow); l != got; l = l->Next)
-                                h.line++;
-                            h.col = c;
-                        }
+                        Hit h = ScanFrom(pat, o, blk, from, col);
                         Hit want = Reference(text, from, col, pat, o, blk);
                         EXPECT_EQ(h, want)
                             << "text " << seed << " \"" << Printable(pat) << "\" options "
@@ -291,25 +297,7 @@ TEST(FindReferenceLoaded, ScannerGivesThePlainLineByLineResultOnAReadText) {
             for (const Options& o : options) {
                 for (int from : {1, 2, 60, lines / 2, lines - 1}) {
                     for (int col : {1, 5, 999}) {
-                        IgnoreCase = o.u;
-                        Backward = o.b;
-                        WholeWords = o.w;
-                        LimitToBlock = o.l;
-                        BlockBegin = {LineAt(CurrentWindow, blk.beginLine), int16_t(blk.beginCol)};
-                        BlockEnd = {LineAt(CurrentWindow, blk.endLine), int16_t(blk.endCol)};
-                        PStr<80> p;
-                        p.Set(reinterpret_cast<const uint8_t*>(pat), int(strlen(pat)));
-                        LinePtr start = LineAt(CurrentWindow, from);
-                        int c = col;
-                        LinePtr got;
-                        HeadlessRun([&] { got = SearchText(start, p, c); });
-                        Hit h = {0, 0};
-                        if (got) {
-                            h.line = 1;
-                            for (LinePtr l = FirstLineOf(CurrentWindow); l != got; l = l->Next)
-                                h.line++;
-                            h.col = c;
-                        }
+                        Hit h = ScanFrom(pat, o, blk, from, col);
                         Hit want = Reference(text, from, col, pat, o, blk);
                         ASSERT_EQ(h, want)
                             << "text " << seed << " \"" << pat << "\" options " << (o.u ? "U" : "")
