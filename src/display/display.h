@@ -67,6 +67,8 @@ void ResizeScreen();
 void TakeNewScreenSize();
 
 // ---- window rendering (render.cpp) -------------------------------------------------------
+// Start-up: no window's host path looked up yet (the status line keeps each one it shows).
+void ShownPathsInit();
 // How w's text is laid out into cells (its style, the display's colours).
 LayoutStyle TextLayout(WindowPtr w);
 // The cell (from 1) of w's cursor in its line; the cell of column col of line.

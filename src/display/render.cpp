@@ -195,6 +195,64 @@ int StepColumn(WindowPtr w, int col, int dir) {
     return dir > 0 ? NextCellColumn(text, len, s, col) : PrevCellColumn(text, len, s, col);
 }
 
+namespace {
+
+// The host path of each window's file, looked up once for the name it has:
+// the status line is drawn at every character motion, the lookup reads the disk.
+struct ShownPathRec {
+    WindowPtr Window;
+    NameStr Name;
+    uint8_t Path[VideoMaxCols + 1];
+    int Len;  // 0: none (standard input, NONAME, a name no file answers to yet)
+};
+ShownPathRec ShownPaths[WindowRecords];
+
+}  // namespace
+
+void ShownPathsInit() {
+    for (ShownPathRec& c : ShownPaths) c.Window = WindowPtr();
+}
+
+namespace {
+
+// The end of w's host path that fits width cells: its first byte in *p, its
+// length returned (0: none), *utf8 when it holds characters beyond ASCII (cut
+// then at a character, counted in cells).
+int ShownPath(WindowPtr w, int width, const uint8_t** p, bool* utf8) {
+    ShownPathRec* r = nullptr;
+    for (ShownPathRec& c : ShownPaths)
+        if (c.Window == w && c.Name == w->FileName) r = &c;
+    if (!r) {
+        // The window's record, else a free one (there is one for every window record).
+        for (ShownPathRec& c : ShownPaths)
+            if (!r && (c.Window == w || !c.Window)) r = &c;
+        if (!r) r = &ShownPaths[0];
+        char dosName[sizeof w->FileName.Ch + 1];
+        std::memcpy(dosName, w->FileName.Ch, size_t(w->FileName.Len));
+        dosName[w->FileName.Len] = 0;
+        r->Window = w;
+        r->Name.Set(w->FileName);
+        r->Len = DosShownPath(dosName, reinterpret_cast<char*>(r->Path), int(sizeof r->Path));
+    }
+    int from = 0;
+    *utf8 = false;
+    for (int i = 0; i < r->Len; i++) *utf8 = *utf8 || r->Path[i] >= 0x80;
+    if (!*utf8) {
+        if (r->Len > width) from = r->Len - width;
+    } else {
+        LayoutStyle style{};
+        style.Utf8 = true;
+        while (from < r->Len &&
+               ((r->Path[from] & 0xC0) == 0x80 ||
+                CellOfColumn(r->Path + from, r->Len - from, style, r->Len - from + 1) - 1 > width))
+            from++;
+    }
+    *p = r->Path + from;
+    return r->Len - from;
+}
+
+}  // namespace
+
 // The status line of w on its top row; draws nothing while a key is waiting.
 // The columns a screen has past 80 widen the name field, which then shows the
 // file's host path.
@@ -207,22 +265,10 @@ void DrawStatusLine(WindowPtr w) {
     PutText(TitleCol, TitleText);
     PutText(HintCol + extra, HintText);
     NameStr name = BareFileName(w->FileName);
-    char path[VideoMaxCols + 1];
+    const uint8_t* p = nullptr;
     int shown = 0;
-    if (extra > 0) {
-        char dosName[sizeof w->FileName.Ch + 1];
-        std::memcpy(dosName, w->FileName.Ch, size_t(w->FileName.Len));
-        dosName[w->FileName.Len] = 0;
-        // One blank is left before the exit hint.
-        shown = DosShownPath(dosName, path, HintCol + extra - NameCol);
-    }
-    // A host path holding UTF-8 shows its characters, not their bytes; one cut
-    // at its left starts at a character.
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(path);
     bool utf8Path = false;
-    for (int i = 0; i < shown; i++) utf8Path = utf8Path || p[i] >= 0x80;
-    if (utf8Path)
-        while (shown > 0 && (p[0] & 0xC0) == 0x80) p++, shown--;
+    if (extra > 0) shown = ShownPath(w, HintCol + extra - NameCol - 1, &p, &utf8Path);
     if (shown > 0 && !utf8Path)
         PutChars(NameCol, p, shown);
     else if (shown == 0)

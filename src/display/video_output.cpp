@@ -21,6 +21,7 @@ static constexpr uint8_t InsertStateBit = 0x80;
 
 // Reads the adapter, the geometry, the attribute table and the cursor shapes.
 void ScreenInit() {
+    ShownPathsInit();
     ScreenWidth = int16_t(VideoCols);
     MessageRow = 1;
     FirstWindowRow = 2;
