@@ -94,6 +94,9 @@ NameStr BareFileName(const NameStr& name);
 // The cursor row, every window from the current one, then the message line; gives way, leaving
 // RedrawPending set. Done: RedrawPending false, PendingScroll 0, InterruptOK true, and presented.
 void RedrawScreen();
+// RedrawScreen without presenting the picture (a command that goes on working
+// draws first): true when it is complete.
+bool DrawScreen();
 // The current window's text scrolled one row towards PendingScroll's sign, the new row drawn, the
 // cursor placed if CursorPending; PendingScroll one step nearer 0.
 void ScrollOneLine();

@@ -386,28 +386,37 @@ void DrawWindowText(WindowPtr w) {
 }
 
 // Everything: the cursor row, then every window from the current one, then the
-// message line. Returns early when a key is waiting, leaving RedrawPending set.
-void RedrawScreen() {
+// message line. Returns early (false) when a key is waiting, leaving
+// RedrawPending set; true when the picture is complete.
+bool DrawScreen() {
     WindowPtr w = CurrentWindow;
     DrawTextRow(w->CurLine, CursorScreenRow(w), w->LeftCol);
-    if (KeyWaiting()) return;
+    if (KeyWaiting()) return false;
     const bool stopped = bool(FindWindow(w, [](WindowPtr v) {
         DrawWindowText(v);
         if (KeyWaiting()) return true;
         DrawStatusLine(v);
         return false;
     }));
-    if (stopped) return;
+    if (stopped) return false;
     // The last status line may have been skipped for a key that arrived after
     // the test above; the redraw is then not complete.
-    if (KeyWaiting()) return;
+    if (KeyWaiting()) return false;
     ShowMessageLine();
     RedrawPending = false;
     PendingScroll = 0;
     InterruptOK = true;
+    return true;
+}
+
+void RedrawScreen() {
+    if (!DrawScreen()) return;
     // The picture is complete: show it now rather than at the next tick of the
     // busy-time presenter, as the idle recount that follows may take a while.
-    ConsolePresent();
+    // Not while queued keys wait (the command line's open command at start):
+    // their command comes at once and draws again; the presenter shows its
+    // picture when it ends, or at its tick if it takes long.
+    if (TypeaheadEmpty()) ConsolePresent();
 }
 
 // Moves the current window's text by one row towards PendingScroll's sign

@@ -76,6 +76,7 @@ static struct {
     bool FromWatch;               // the bytes come from the file followed (DosWatchRead), not File
     bool WholeText;               // the file makes a whole new text
     bool AtEnd;                   // a read of the file found its end
+    bool LargeFile;               // a regular file larger than BlocksBeforeBackground blocks
     uint64_t Bytes;               // the bytes read from the file
     uint8_t LastByte;             //   and the last of them
     uint8_t Carry[IoBufferSize];  // the kept bytes while other commands use IoBuffer
@@ -200,8 +201,10 @@ void OpenFile(const NameStr& name) {
             RedrawScreen();
             RedrawAndPause(NewFilePauseMs);
         } else {
+            // Shown once the read has taken a moment (the presenter's tick),
+            // else only with the text.
             InterruptOK = false;
-            RedrawScreen();
+            DrawScreen();
             ReadOpenFile(f);
         }
     } else if (s == 0) {
@@ -666,6 +669,10 @@ constexpr int BlocksPerSlice = 256;  // 1 MB: well under a millisecond from the 
 // Blocks read whole before the open command lets the main loop read on; a
 // smaller file is read whole, exactly as described.
 constexpr int BlocksBeforeBackground = 256;
+// A larger file is read on in the main loop anyway: its first screen comes
+// once this many lines are in (a screen of the largest size, twice over), or
+// at BlocksBeforeBackground, whichever is first.
+constexpr int32_t LinesBeforeFirstScreen = 2 * 256;
 
 // The loop of the reader: stops at the end of the text, the abort key, a read
 // error or when line memory runs short (true), or, as mode allows, with the
@@ -689,7 +696,8 @@ static bool ReadBlocks(ReadMode mode) {
         if (!exhausted && Styles.LineEndsKnown && Rd.Tail != Rd.After) {
             bool yield = false;
             if (mode == ReadMode::FirstScreen)
-                yield = blocks >= BlocksBeforeBackground || Rd.Starved;
+                yield = blocks >= BlocksBeforeBackground || Rd.Starved ||
+                        (Rd.LargeFile && Rd.Text && Rd.Text->LineCount > LinesBeforeFirstScreen);
             else if (mode == ReadMode::Slice)
                 yield = blocks >= BlocksPerSlice || Rd.Starved || !TypeaheadEmpty();
             else if (mode == ReadMode::Wait)
@@ -907,6 +915,9 @@ static void InsertFileLines(FileRec& f, bool mayGoOn, bool fromWatch = false, bo
     const bool empty = !cur->Prev && cur->Next && !cur->Next->Next && TextLength(cur) == 0;
     Rd.WholeText = empty && Rd.Text && !fromWatch;
     mayGoOn = mayGoOn && Rd.WholeText;
+    uint64_t fileBytes = 0;
+    Rd.LargeFile = mayGoOn && !fromWatch && DosRegularFileBytes(uint16_t(f.Handle), &fileBytes) &&
+                   fileBytes > uint64_t(BlocksBeforeBackground) * IoBufferSize;
     DropHeld();  // left by a read that was ended inside one of its waits (a headless run)
     StartStyles();
     if (fromWatch && !fresh) {

@@ -84,7 +84,11 @@ void DosRemoveTemporaries();
 uint8_t DosDelete(const char* name);                     // 41h
 uint8_t DosRename(const char* from, const char* to);     // 56h
 uint8_t DosDeviceInfo(uint16_t handle, uint16_t* info);  // 4400h: bit 7 set for a device
-uint8_t DosGetDrive();                                   // 19h: 0 = A
+// Not a DOS service: the size of the regular file open in handle, for the
+// caller's own plans (how much to read before the first screen); false for
+// standard input, a device, a FIFO or a handle not open.
+bool DosRegularFileBytes(uint16_t handle, uint64_t* bytes);
+uint8_t DosGetDrive();                  // 19h: 0 = A
 uint8_t DosSelectDrive(uint8_t drive);  // 0Eh: 0 = A; returns the number of drive letters (26)
 // 47h: drive 0 = current, 1 = A; out gets the path without drive and leading
 // backslash ("" at the root), at most 64 characters.

@@ -460,6 +460,17 @@ uint8_t DosRename(const char* from, const char* to) {
     return DosCodeOfHostError(errno, DosCall::Rename, false);
 }
 
+bool DosRegularFileBytes(uint16_t handle, uint64_t* bytes) {
+    if (IsStandardInputHandle(handle)) return false;
+    HandleRec* h = Lookup(handle);
+    struct stat st;
+    if (!h || h->Kind != HandleKind::File || h->Fd < 0 || fstat(h->Fd, &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return false;
+    *bytes = uint64_t(st.st_size);
+    return true;
+}
+
 uint8_t DosDeviceInfo(uint16_t handle, uint16_t* info) {
     // Standard input is read as a file: a device would be refused by the viewer.
     if (IsStandardInputHandle(handle)) {

@@ -96,6 +96,7 @@ struct ReadAheadRec {
     PieceRec Own;                 // the current piece when the viewer read it
     PieceRec* Serving = nullptr;  // where the current piece is, once known
     size_t Taken = 0;             // bytes of the current piece delivered
+    bool Helped = false;          // the helpers were told of the file (at the end of piece 0)
 
     PieceRec& PieceOf(uint64_t k) { return Pieces[k % RingPieces]; }
     off_t OffsetOf(uint64_t k) const { return Start + off_t(k) * off_t(Size); }
@@ -274,7 +275,15 @@ PieceRec& CurrentPiece(ReadAheadRec* r) {
 }
 
 // The viewer has taken the whole current piece, a full one: its buffer is free.
+// At the end of the first piece the helpers are told of the file: the first
+// screen of a large file needs no more than that piece, and starting threads
+// and faulting in the arena ahead would only make it come later.
 void NextPiece(ReadAheadRec* r) {
+    if (!r->Helped) {
+        r->Helped = true;
+        HeapExpect(uint64_t(r->End - r->Start));
+        StartHelper();
+    }
     std::lock_guard<std::mutex> l(Lock);
     if (r->Serving != &r->Own) {
         if (HelperRunning && r->OffsetOf(r->Current + RingPieces) >= r->End) {
@@ -291,7 +300,8 @@ void NextPiece(ReadAheadRec* r) {
 }
 
 // Decide at the first read: a regular file large enough is read ahead. The
-// first piece is wanted now: the viewer reads it, the helper the next ones.
+// first piece is wanted now: the viewer reads it, the helper the next ones
+// (once the viewer is done with the first: NextPiece).
 bool StartReadAhead(int slot, int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) < FromFileBytes)
@@ -315,11 +325,8 @@ bool StartReadAhead(int slot, int fd) {
     for (int i = 0; i < RingPieces; i++) r->Pieces[i].Bytes = r->Store + size_t(i) * PieceBytes;
     r->Own.Bytes = r->Store + size_t(RingPieces) * PieceBytes;
     r->NextClaim = 1;  // the first piece is the viewer's (CurrentPiece reads it)
-    HeapExpect(uint64_t(st.st_size - start));
-    StartHelper();
     std::lock_guard<std::mutex> l(Lock);
     Records[slot] = r;
-    WakeHelper();
     return true;
 }
 

@@ -83,6 +83,24 @@ TEST_F(BackgroundRead, FirstScreenComesBeforeTheRestAndAMotionActsAtOnce) {
     EXPECT_EQ(CurrentWindow->LineNo, 3);
 }
 
+// The open command reads a large file only until a screen of the largest
+// size is in (a megabyte would cost the first screen a millisecond); a file of
+// under a megabyte it reads whole, as described.
+TEST_F(BackgroundRead, OpenReadsAScreenfulOfALargeFileAndASmallerFileWhole) {
+    OpenLong(true);
+    ASSERT_TRUE(ReadingOn());
+    EXPECT_GT(TextOf(CurrentWindow)->LineCount, 2 * 256);
+    EXPECT_LT(TextOf(CurrentWindow)->LineCount, 1000);
+
+    constexpr int SmallLines = 80000;  // 13 bytes a line: 1040000 bytes
+    StartViewer();
+    PutFile("small.txt", LongFile().substr(0, size_t(SmallLines) * 13));
+    ReadInBackground = true;
+    HeadlessRun([] { OpenFile(Str<64>("D:\\SMALL.TXT")); });
+    EXPECT_FALSE(ReadingOn());
+    EXPECT_EQ(TextOf(CurrentWindow)->LineCount, SmallLines + 1);
+}
+
 // What needs more of the text waits for it: the results are those of the
 // read done whole, the memory taken included.
 TEST_F(BackgroundRead, CommandsThatNeedMoreLandWhereTheWholeReadWould) {

@@ -554,7 +554,10 @@ void ConsoleInit() {
     if (!AtExitRegistered) AtExitRegistered = std::atexit(AtExit) == 0;
     Active = 1;
     SetUpTerminal();
-    Present();
+    // The first frame waits for the program's first wait, or for
+    // PresentIntervalNs of work: a screen drawn at once is then sent once,
+    // not first blank, then half built. (The terminal was cleared above.)
+    LastPresentNs = NowNs();
 }
 
 bool ConsoleKeyPressed() {
