@@ -7,7 +7,9 @@
 // current directory. Each component is looked up among the DOS names of the
 // host directory's entries (computed from a listing each time, so they follow
 // the directory as it changes); ".." is taken textually and stops at the
-// drive's root.
+// drive's root. A name already shown needs no listing: one look-up of its
+// entry confirms it. One operation lists a directory at most once, and drops
+// the listing when it returns.
 //
 // A DOS name once handed out or found for an entry keeps denoting that entry
 // for the rest of the run, whatever other programs add meanwhile: entries
@@ -15,6 +17,7 @@
 // denotes nothing, and nothing may be written under it; a kept 8.3 name whose
 // entry has gone is free again.
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -163,11 +166,52 @@ static uint8_t ListHostDir(const std::string& dir, std::vector<std::string>* nam
         return DosPathNotFound;
     }
     while (dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..") names->push_back(name);
+        const char* n = e->d_name;
+        if (std::strcmp(n, ".") != 0 && std::strcmp(n, "..") != 0) names->emplace_back(n);
     }
     closedir(d);
     return DosOk;
+}
+
+// The listings one operation has made, by host directory path. Other programs
+// change directories meanwhile, so a listing lives only as long as the
+// operation that made it.
+struct Listings {
+    struct Listed {
+        uint8_t Error;                   // what ListHostDir returned
+        std::vector<std::string> Names;  // the entries, when Error is 0
+    };
+    std::unordered_map<std::string, Listed> ByDir;
+};
+
+// The entries of dir, listed now or earlier in the same operation (*names is
+// set either way). Returns what ListHostDir did.
+static uint8_t ListingOf(Listings* ls, const std::string& dir,
+                         const std::vector<std::string>** names) {
+    auto [it, made] = ls->ByDir.try_emplace(dir);
+    if (made) it->second.Error = ListHostDir(dir, &it->second.Names);
+    *names = &it->second.Names;
+    return it->second.Error;
+}
+
+// True when directory dir can be listed and holds entry host, told by the
+// operation's listing if it has one, else without listing: the directory
+// opened as a listing opens it (so one it cannot list fails alike), then the
+// one name looked up in it by its exact bytes (a file system that folds case
+// also finds it under another case). False may also mean that this could not
+// tell (the directory not searchable, say): the caller then lists.
+static bool StillThere(Listings* ls, const std::string& dir, const std::string& host) {
+    auto it = ls->ByDir.find(dir);
+    if (it != ls->ByDir.end()) {
+        const std::vector<std::string>& names = it->second.Names;
+        return !it->second.Error && std::find(names.begin(), names.end(), host) != names.end();
+    }
+    int fd = open(dir.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_DIRECTORY);
+    if (fd < 0) return false;
+    struct stat st;
+    bool there = fstatat(fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    close(fd);
+    return there;
 }
 
 // Where the base of an alias of host name h begins (after leading dots), and
@@ -314,14 +358,22 @@ constexpr uint8_t PinnedGone = 0xFF;
 // exactly one). Returns 0, DosFileNotFound, PinnedGone (without fallback),
 // or the code for a directory that cannot be listed. A name found is pinned.
 static uint8_t FindEntry(const std::string& dir, const std::string& wanted, bool fallback,
-                         std::string* host) {
-    std::vector<std::string> hosts;
-    uint8_t e = ListHostDir(dir, &hosts);
+                         std::string* host, Listings* ls) {
+    DirPins* pins = PinsOf(dir);
+    if (pins && !wanted.empty()) {
+        auto it = pins->ByDos.find(wanted);
+        if (it != pins->ByDos.end() && StillThere(ls, dir, it->second)) {
+            *host = it->second;
+            return DosOk;
+        }
+    }
+    const std::vector<std::string>* listed;
+    uint8_t e = ListingOf(ls, dir, &listed);
     if (e) return e;
+    const std::vector<std::string>& hosts = *listed;
     if (wanted.empty()) return DosFileNotFound;
     bool found = false, gone = false;
     size_t tilde = wanted.find('~');
-    DirPins* pins = PinsOf(dir);
     if (pins) {
         auto it = pins->ByDos.find(wanted);
         if (it != pins->ByDos.end()) {
@@ -374,12 +426,14 @@ static uint8_t FindEntry(const std::string& dir, const std::string& wanted, bool
 
 // The DOS name of entry host of directory dir; "" when it has none (or is
 // not there). The name is pinned.
-static std::string DosNameOfEntry(const std::string& dir, const std::string& host) {
-    std::vector<std::string> hosts;
-    if (ListHostDir(dir, &hosts)) return std::string();
-    if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) return std::string();
+static std::string DosNameOfEntry(const std::string& dir, const std::string& host, Listings* ls) {
     const DirPins* pins = PinsOf(dir);
     std::string pinned = PinnedName(pins, host);
+    if (!pinned.empty() && StillThere(ls, dir, host)) return pinned;
+    const std::vector<std::string>* listed;
+    if (ListingOf(ls, dir, &listed)) return std::string();
+    const std::vector<std::string>& hosts = *listed;
+    if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) return std::string();
     if (!pinned.empty()) return pinned;
     if (DosIsShortName(host) && !(pins && pins->ByDos.count(Upper(host)))) {
         bool first = true;
@@ -455,7 +509,8 @@ static uint8_t ParseDosName(const char* name, uint8_t* drive, bool* absolute,
 // Step from directory comps into component piece, which must name a
 // directory: the one it denotes or, when it denotes nothing, the one entry
 // that shortens to it.
-static uint8_t StepInto(uint8_t drive, std::vector<std::string>& comps, const std::string& piece) {
+static uint8_t StepInto(uint8_t drive, std::vector<std::string>& comps, const std::string& piece,
+                        Listings* ls) {
     if (piece == ".") return DosOk;
     if (piece == "..") {
         if (!comps.empty()) comps.pop_back();
@@ -463,7 +518,7 @@ static uint8_t StepInto(uint8_t drive, std::vector<std::string>& comps, const st
     }
     if (piece.empty() || HasWildcard(piece)) return DosPathNotFound;
     std::string host;
-    uint8_t e = FindEntry(DosHostPath(drive, comps), DosShortName(piece), true, &host);
+    uint8_t e = FindEntry(DosHostPath(drive, comps), DosShortName(piece), true, &host, ls);
     if (e) return e == DosFileNotFound ? uint8_t(DosPathNotFound) : e;
     comps.push_back(host);
     if (!IsHostDir(DosHostPath(drive, comps), &e)) return e;
@@ -471,24 +526,25 @@ static uint8_t StepInto(uint8_t drive, std::vector<std::string>& comps, const st
 }
 
 // Resolve every component but the last into r.Dir; the last one is returned.
-static bool ResolveDirPart(const char* name, ResolvedName* r, std::string* last) {
+static bool ResolveDirPart(const char* name, ResolvedName* r, std::string* last, Listings* ls) {
     bool absolute;
     std::vector<std::string> pieces;
     r->Error = ParseDosName(name, &r->Drive, &absolute, &pieces);
     if (r->Error) return false;
     if (!absolute) r->Dir = Drives[r->Drive].Cur;
     for (size_t i = 0; i + 1 < pieces.size(); i++) {
-        r->Error = StepInto(r->Drive, r->Dir, pieces[i]);
+        r->Error = StepInto(r->Drive, r->Dir, pieces[i], ls);
         if (r->Error) return false;
     }
     *last = pieces.back();
     return true;
 }
 
-ResolvedName DosResolve(const char* name, NameUse use) {
+// DosResolve within an operation that may have listed directories already.
+static ResolvedName Resolve(const char* name, NameUse use, Listings* ls) {
     ResolvedName r;
     std::string last;
-    if (!ResolveDirPart(name, &r, &last)) return r;
+    if (!ResolveDirPart(name, &r, &last, ls)) return r;
     if (last == "..") {
         if (!r.Dir.empty()) r.Dir.pop_back();
         last = ".";
@@ -507,7 +563,7 @@ ResolvedName DosResolve(const char* name, NameUse use) {
     std::string wanted = DosShortName(last);
     std::string dir = DosHostPath(r.Drive, r.Dir);
     // A host file of the name is that file, even where the name is a device's.
-    uint8_t e = FindEntry(dir, wanted, false, &r.Last);
+    uint8_t e = FindEntry(dir, wanted, false, &r.Last, ls);
     if (e == PinnedGone) {
         // Shown for an entry that has gone: no write may give it to another.
         if (use == NameUse::Write) {
@@ -519,7 +575,7 @@ ResolvedName DosResolve(const char* name, NameUse use) {
     if (e == DosFileNotFound) {
         r.Device = DeviceOf(last);
         if (r.Device == DeviceKind::None && use == NameUse::Read)
-            e = FindEntry(dir, wanted, true, &r.Last);
+            e = FindEntry(dir, wanted, true, &r.Last, ls);
     }
     if (e == DosOk) {
         r.Exists = true;
@@ -532,11 +588,17 @@ ResolvedName DosResolve(const char* name, NameUse use) {
     return r;
 }
 
+ResolvedName DosResolve(const char* name, NameUse use) {
+    Listings ls;
+    return Resolve(name, use, &ls);
+}
+
 ResolvedName DosResolveDir(const char* name) {
     ResolvedName r;
     std::string last;
-    if (!ResolveDirPart(name, &r, &last)) return r;
-    if (!last.empty()) r.Error = StepInto(r.Drive, r.Dir, last);
+    Listings ls;
+    if (!ResolveDirPart(name, &r, &last, &ls)) return r;
+    if (!last.empty()) r.Error = StepInto(r.Drive, r.Dir, last, &ls);
     if (!r.Error && !IsHostDir(DosHostPath(r.Drive, r.Dir), &r.Error)) return r;
     r.Self = r.Exists = r.Error == DosOk;
     return r;
@@ -545,8 +607,9 @@ ResolvedName DosResolveDir(const char* name) {
 std::string DosDirForm(uint8_t drive, const std::vector<std::string>& comps) {
     std::string s;
     std::vector<std::string> upTo;
+    Listings ls;
     for (const std::string& c : comps) {
-        std::string dos = DosNameOfEntry(DosHostPath(drive, upTo), c);
+        std::string dos = DosNameOfEntry(DosHostPath(drive, upTo), c, &ls);
         if (!s.empty()) s += '\\';
         s += dos.empty() ? DosShortName(c) : dos;
         upTo.push_back(c);
@@ -584,12 +647,13 @@ std::string DosNameOfHostPath(const char* hostPath, HostPathProblem* problem) {
     std::vector<std::string> comps;
     size_t i = 1;
     bool missing = false;
+    Listings ls;
     while (i < rest.size()) {
         size_t j = rest.find('/', i);
         if (j == std::string::npos) j = rest.size();
         std::string c = rest.substr(i, j - i);
         std::string dos;
-        if (!missing) dos = DosNameOfEntry(DosHostPath(drive, comps), c);
+        if (!missing) dos = DosNameOfEntry(DosHostPath(drive, comps), c, &ls);
         // A name not there yet is named by its short form, as a create makes it.
         if (dos.empty()) {
             if (c.find('\\') != std::string::npos) {
@@ -610,7 +674,7 @@ std::string DosNameOfHostPath(const char* hostPath, HostPathProblem* problem) {
     }
     // The short form of a missing name must not reach some other file.
     if (missing) {
-        ResolvedName r = DosResolve(out.c_str(), NameUse::Read);
+        ResolvedName r = Resolve(out.c_str(), NameUse::Read, &ls);
         if (!r.Error && r.Exists && DosHostPathOfResolved(r) != DosHostPath(drive, comps)) {
             *problem = HostPathProblem::NamesAnother;
             return std::string();

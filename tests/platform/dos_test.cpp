@@ -217,6 +217,61 @@ TEST_F(DosTree, ANameShownKeepsItsEntryForTheRun) {
     EXPECT_EQ(DosNameOfHostPath((Start + "/logfile-1999.txt").c_str()), "D:\\LOGFIL~1.TXT");
 }
 
+// A name shown holds only while the very entry it was shown for (by its exact
+// bytes) is there: not a case twin, not the entry under a new name, not a
+// newcomer that upper-cases alike. Each directory's entries are read afresh
+// for every call.
+TEST_F(DosTree, AShownNameHoldsOnlyForItsOwnEntry) {
+    WriteHostFile(Start + "/logfile-2025.txt", "2025");
+    WriteHostFile(Start + "/notes.txt", "notes");
+    const std::string log = Start + "/logfile-2025.txt";
+    const std::string inner = Start + "/Sub Dir/inner.txt";
+    for (const char* host : {"/logfile-2025.txt", "/notes.txt", "/B.TXT", "/b.txt"})
+        ASSERT_NE(DosNameOfHostPath((Start + host).c_str()), "") << host;
+    ASSERT_EQ(DosNameOfHostPath(inner.c_str()), "D:\\SUBDIR~1\\INNER.TXT");
+    uint8_t err = 0;
+
+    // Renamed: the alias denotes nothing, though the entry would take it now.
+    fs::rename(log, Start + "/logfile-2026.txt");
+    OpenAndRead("LOGFIL~1.TXT", &err);
+    EXPECT_EQ(err, DosFileNotFound);
+    HostPathProblem problem = HostPathProblem::None;
+    EXPECT_EQ(DosNameOfHostPath(log.c_str(), &problem), "");
+    EXPECT_EQ(problem, HostPathProblem::NamesAnother);
+    EXPECT_EQ(DosNameOfHostPath((Start + "/logfile-2026.txt").c_str()), "D:\\LOGFIL~2.TXT");
+    fs::rename(Start + "/logfile-2026.txt", log);
+    EXPECT_EQ(OpenAndRead("LOGFIL~1.TXT", &err), "2025");
+    EXPECT_EQ(DosNameOfHostPath(log.c_str()), "D:\\LOGFIL~1.TXT");
+
+    // A directory renamed: the alias leads nowhere below it.
+    fs::rename(Start + "/Sub Dir", Start + "/Sub Dirs");
+    OpenAndRead("\\SUBDIR~1\\INNER.TXT", &err);
+    EXPECT_EQ(err, DosPathNotFound);
+    EXPECT_EQ(DosNameOfHostPath((Start + "/Sub Dirs/inner.txt").c_str()),
+              "D:\\SUBDIR~2\\INNER.TXT");
+
+    // Case twins: B.TXT gone leaves its name to none of b.txt's bytes.
+    fs::remove(Start + "/B.TXT");
+    EXPECT_EQ(DosNameOfHostPath((Start + "/B.TXT").c_str(), &problem), "");
+    EXPECT_EQ(problem, HostPathProblem::NamesAnother);
+    EXPECT_EQ(DosNameOfHostPath((Start + "/b.txt").c_str()), "D:\\B~1.TXT");
+
+    // A kept name whose entry went, another created by another name that
+    // upper-cases alike: the newcomer has the name.
+    fs::remove(Start + "/notes.txt");
+    WriteHostFile(Start + "/Notes.TXT", "Notes");
+    EXPECT_EQ(OpenAndRead("NOTES.TXT", &err), "Notes");
+    EXPECT_EQ(DosNameOfHostPath((Start + "/Notes.TXT").c_str()), "D:\\NOTES.TXT");
+
+    // A name not there yet, then an entry that shortens to it.
+    const std::string later = Start + "/report-final.txt";
+    EXPECT_EQ(DosNameOfHostPath(later.c_str()), "D:\\REPORT-F.TXT");
+    WriteHostFile(Start + "/report-first.txt", "first");
+    EXPECT_EQ(DosNameOfHostPath(later.c_str(), &problem), "");
+    EXPECT_EQ(problem, HostPathProblem::NamesAnother);
+    EXPECT_EQ(DosOpenHandles(), 0);
+}
+
 TEST_F(DosTree, ReservedNamesAreDevicesInAnyExistingDirectory) {
     struct DeviceCase {
         const char* name;
