@@ -704,8 +704,10 @@ static bool ReadBlocks(ReadMode mode) {
                 yield = blocks >= BlocksPerSlice || Rd.Starved;
             if (yield && blocks > 0) return false;
         }
-        if (mode != ReadMode::Whole && mode != ReadMode::FirstScreen && Rd.Starved && blocks > 0)
-            return false;
+        // A pipe that pauses gives way, also before its first line or its
+        // line-end style has come: the open command then leaves the wait to
+        // the main loop, where keys act meanwhile.
+        if (mode != ReadMode::Whole && Rd.Starved && blocks > 0) return false;
         int n = kept;
         bool partial = false;  // a short block with more input to come
         if (!exhausted) {
@@ -881,6 +883,36 @@ static void CloseRead() {
     RedrawPending = true;
 }
 
+// The opened line leaves the text while the main loop reads on: the file's
+// first line is the text's first. Whatever was put on the opened line while
+// nothing of the file had come yet (a window's lines, a marker, a block end,
+// the previous position) moves to that line; it is joined back at the end.
+static void DetachOpenedLine() {
+    LinePtr cur = Rd.After;
+    LinePtr first = cur->Next;
+    first->Prev = LinePtr();
+    Rd.Text->FirstLine = first;
+    Rd.Text->LineCount -= !Continues(cur);
+    NoteTextEdit();
+    Rd.Detached = true;
+    ForEachWindow(FirstWindow, [cur, first](WindowPtr v) {
+        if (v->TopLine == cur) v->TopLine = first;
+        if (v->CurLine == cur) v->CurLine = first;
+    });
+    auto move = [cur, first](TextPos& p) {
+        if (p.Line == cur) p.Line = first;
+    };
+    move(BlockBegin);
+    move(BlockEnd);
+    move(PreviousPos);
+    for (TextPos& m : Markers) move(m);
+    if (TestFlag(cur, MarkerBit)) {
+        ClearFlag(cur, MarkerBit);
+        SetFlag(first, MarkerBit);
+    }
+    SyncAllWindows();
+}
+
 // The lines of the open file f go in at the cursor of the current window:
 // the line there is opened, the file's lines are linked in behind its first
 // half, and the first of them is joined back onto it. f is closed, unless
@@ -935,18 +967,10 @@ static void InsertFileLines(FileRec& f, bool mayGoOn, bool fromWatch = false, bo
         ClearMessageLine();
         return;
     }
-    // The main loop reads on. The opened line leaves the text till the end:
-    // the file's first line is the text's first.
-    LinePtr first = cur->Next;
-    first->Prev = LinePtr();
-    Rd.Text->FirstLine = first;
-    Rd.Text->LineCount -= !Continues(cur);
-    NoteTextEdit();
-    Rd.Detached = true;
+    // The main loop reads on. The opened line leaves the text till the end
+    // (once a line of the file is in: a pipe may pause before its first).
     Rd.Background = true;
-    w->TopLine = first;
-    w->CurLine = first;
-    w->CursorRow = 1;
+    if (Rd.Tail != Rd.After) DetachOpenedLine();
     std::memcpy(Rd.Carry, &IoBuffer[1], size_t(Rd.Kept));
     HeapReserve = NormalReserve;
     ExactLineSize = false;
@@ -1020,6 +1044,7 @@ static bool ReadOn(ReadMode mode) {
     std::memcpy(&IoBuffer[1], Rd.Carry, size_t(Rd.Kept));
     bool failedBefore = CommandFailed;
     bool over = ReadBlocks(mode);
+    if (!over && !Rd.Detached && Rd.Tail != Rd.After) DetachOpenedLine();
     std::memcpy(Rd.Carry, &IoBuffer[1], size_t(Rd.Kept));
     HeapReserve = NormalReserve;
     ExactLineSize = false;

@@ -171,6 +171,42 @@ TEST_F(BackgroundRead, APipeThatStallsShowsWhatCame) {
     EXPECT_EQ(LineText(CurrentWindow->CurLine), "second");
 }
 
+// A pipe that pauses before its first line end (make that prints nothing for a
+// while, a line still being written): the open leaves the wait to the main
+// loop, keys act meanwhile, and the lines show as they come.
+TEST_F(BackgroundRead, APipeThatPausesBeforeItsFirstLineEndLetsKeysAct) {
+    for (const std::string& first : {std::string(), std::string("par")}) {
+        SCOPED_TRACE(first);
+        StartViewer();
+        Pipe p;
+        p.Write(first);
+        ReadInBackground = true;
+        bool opened = false;
+        HeadlessRun([&] { opened = OpenStandardInput(); });
+        ASSERT_TRUE(opened);
+        ASSERT_TRUE(ReadingOn());
+        SettleScreen();
+        EXPECT_TRUE(ReadingWaitsForInput());
+        EXPECT_EQ(MessageLine().substr(0, 8), " Reading");
+        Feed(Ctrl('K') + "1");  // a marker on the empty text's line, while nothing came
+        p.Write("t one\nline two\n");
+        SettleScreen();
+        // The marker's digit shows over the line's first column.
+        EXPECT_EQ(ScreenRow(3).substr(0, first.size() + 5), "1" + (first + "t one").substr(1));
+        EXPECT_EQ(ScreenRow(4).substr(0, 8), "line two");
+        Feed(Keys::Down);
+        EXPECT_EQ(LineText(CurrentWindow->CurLine), "line two");
+        p.CloseWriter();
+        SettleScreen();
+        EXPECT_FALSE(ReadingOn());
+        EXPECT_EQ(TextLines(CurrentWindow),
+                  (std::vector<std::string>{first + "t one", "line two", ""}));
+        EXPECT_EQ(LineText(CurrentWindow->CurLine), "line two");
+        EXPECT_EQ(LineText(Markers[1].Line), first + "t one");
+        EXPECT_EQ(CurrentWindow->LineNo, 2);
+    }
+}
+
 // ^Q C on a pipe waits for it to close.
 TEST_F(BackgroundRead, TextEndOnAPipeWaitsForItsEnd) {
     Pipe p;
