@@ -32,9 +32,26 @@ export LC_ALL=C.UTF-8
 
 e2e_tmux() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
 
-e2e_cleanup() {
+# Ends the current server; tmux leaves its socket behind, so that goes too.
+e2e_kill_server() {
+    local socket="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
     e2e_tmux kill-server >/dev/null 2>&1
-    rm -rf "$E2E_DIR"
+    if [ -S "$socket" ]; then rm -f "$socket"; fi
+}
+
+# What the pane ran may still be ending when the server has gone, and a script
+# that made a file immutable may not have got to taking the flag off: try again
+# a few times, the flags taken off.
+e2e_cleanup() {
+    e2e_kill_server
+    local try
+    for try in 1 2 3 4 5; do
+        rm -rf "$E2E_DIR" 2>/dev/null
+        [ -e "$E2E_DIR" ] || return 0
+        chattr -R -i -a "$E2E_DIR" 2>/dev/null
+        sleep 0.2
+    done
+    echo "could not remove $E2E_DIR" >&2
 }
 trap e2e_cleanup EXIT
 
@@ -46,7 +63,7 @@ E2E_PROBE="${PELIX_BUILD_DIR:-.}/pelix-probe"
 # then: a command whose last screen matters should not end). Each start gets
 # a server of its own.
 e2e_start() {
-    e2e_tmux kill-server >/dev/null 2>&1
+    e2e_kill_server
     E2E_RUNS=$((E2E_RUNS + 1))
     E2E_SOCKET="$E2E_SOCKET_BASE-$E2E_RUNS"
     e2e_tmux start-server \; set -g status off \; set -g remain-on-exit on \; \

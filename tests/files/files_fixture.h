@@ -2,7 +2,6 @@
 // answered with Esc, and the lines of a window, for the file tests.
 #pragma once
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,25 +44,10 @@ inline std::vector<std::string> StartDirEntries() {
     return v;
 }
 
-// The directories FreshDir made, removed when the test program ends.
-struct FreshDirList {
-    std::vector<std::string> Dirs;
-    ~FreshDirList() {
-        std::error_code ec;
-        for (const std::string& d : Dirs) std::filesystem::remove_all(d, ec);
-    }
-};
-inline FreshDirList& FreshDirs() {
-    static FreshDirList list;
-    return list;
-}
-
-// A fresh directory for a start directory chosen before the machine starts.
+// A fresh directory for a start directory chosen before the machine starts;
+// it goes when the test program ends, however it ends.
 inline std::string FreshDir() {
-    char templ[] = "/tmp/pelix-files-XXXXXX";
-    EXPECT_NE(mkdtemp(templ), nullptr);
-    FreshDirs().Dirs.push_back(templ);
-    return templ;
+    return HeadlessTempDir("pelix-files-");
 }
 
 inline NameStr Name(const std::string& s) {

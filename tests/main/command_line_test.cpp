@@ -1,7 +1,5 @@
 // The command line's names reach the open prompt as its text: no byte of a
 // name acts as a key, and a name reaches the file whole up to 64 characters.
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -17,9 +15,7 @@
 namespace {
 
 std::string FreshDir() {
-    char templ[] = "/tmp/pelix-cmdline-XXXXXX";
-    EXPECT_NE(mkdtemp(templ), nullptr);
-    return templ;
+    return HeadlessTempDir("pelix-cmdline-");
 }
 
 std::set<std::string> Entries(const std::string& dir) {
@@ -76,7 +72,7 @@ TEST(CommandLine, ControlBytesInANameAreCharactersOfItNeverKeys) {
                 EXPECT_EQ(WindowNames()[1].find_first_of("\x1b\x0b\r\x15\x01"), std::string::npos);
             }
             EXPECT_FALSE(ExitRequested) << shown;
-            std::filesystem::remove_all(dir);
+            HeadlessRemoveTempDir(dir);
         }
     }
 }
@@ -103,7 +99,7 @@ TEST(CommandLine, ANameOfUpTo64DosCharactersOpensWhole) {
         EXPECT_EQ(std::string(FirstWindow->FileName.View()), ParamStr(1));
         EXPECT_EQ(TextLines(FirstWindow)[0], f);
     }
-    std::filesystem::remove_all(dir);
+    HeadlessRemoveTempDir(dir);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // Any number of names on the command line: the first three open, the others
 // wait, counted on the message line, for the next-file command (^O N, F6).
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -19,9 +17,7 @@ namespace {
 
 // n files 1.txt .. n.txt ("line k" each) named on the command line.
 void StartWithFiles(int n) {
-    char templ[] = "/tmp/pelix-next-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    std::string dir = templ;
+    std::string dir = HeadlessTempDir("pelix-next-");
     ViewerOptions o;
     o.Machine.StartDir = dir;
     for (int k = 1; k <= n; k++) {

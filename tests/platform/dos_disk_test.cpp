@@ -37,16 +37,14 @@ class DosDisk : public ::testing::Test {
     std::string Dir;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/dos-disk-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        Dir = tmpl;
+        Dir = HeadlessTempDir("dos-disk-");
         CritCodes.clear();
         DosInit(Dir.c_str(), "/");
         DosSetVector(0x24, RecordCritical);
     }
     void TearDown() override {
         DosInit(Dir.c_str(), "/");
-        fs::remove_all(Dir);
+        EXPECT_TRUE(HeadlessRemoveTempDir(Dir)) << Dir << " stays";
     }
 
     void Put(const std::string& leaf, const std::string& text) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/headless/headless.h"
 
 namespace fs = std::filesystem;
 
@@ -26,9 +27,7 @@ class Replace : public ::testing::Test {
     std::string Root, Start;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/dos-replace-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        Root = tmpl;
+        Root = HeadlessTempDir("dos-replace-");
         Start = Root + "/start";
         ASSERT_EQ(mkdir(Start.c_str(), 0755), 0);
         ASSERT_EQ(mkdir((Root + "/elsewhere").c_str(), 0755), 0);
@@ -37,7 +36,7 @@ class Replace : public ::testing::Test {
 
     void TearDown() override {
         DosInit(Start.c_str(), Root.c_str());
-        fs::remove_all(Root);
+        EXPECT_TRUE(HeadlessRemoveTempDir(Root)) << Root << " stays";
     }
 
     std::string Path(const std::string& leaf) { return Start + "/" + leaf; }
@@ -259,6 +258,10 @@ TEST_F(Replace, ABackupTakesItsNameOnlyWithTheNewFile) {
     struct stat shmDir, here;
     if (stat("/dev/shm", &shmDir) == 0 && stat(Start.c_str(), &here) == 0 &&
         shmDir.st_dev != here.st_dev) {
+        struct Unlink {  // the file goes however the block is left
+            std::string Path;
+            ~Unlink() { unlink(Path.c_str()); }
+        } farGoes{shm};
         std::ofstream(shm) << "far";
         chmod(shm.c_str(), 0640);
         fs::create_symlink(shm, Path("far.txt"));
@@ -267,7 +270,6 @@ TEST_F(Replace, ABackupTakesItsNameOnlyWithTheNewFile) {
         EXPECT_EQ(Get("far.bak"), "far");
         ASSERT_EQ(stat(Path("far.bak").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0640u);
-        fs::remove(shm);
         fs::remove(Path("far.txt"));
         fs::remove(Path("far.bak"));
     }

@@ -215,13 +215,21 @@ TEST(Headless, ConsoleInitChecksTheModeAndClearScreenUsesTheAttributeFound) {
     EXPECT_EQ(col, 39);
 }
 
+// The fresh start directory of one machine goes with the next machine, unless
+// that one starts in it.
 TEST(Headless, ResetGivesAFreshStartDirectoryAndStatusPortScript) {
     HeadlessReset();
     std::string first = HeadlessStartDir();
     EXPECT_TRUE(std::filesystem::is_directory(first));
+    HeadlessOptions again;
+    again.StartDir = first + "/sub";
+    std::filesystem::create_directory(again.StartDir);
+    HeadlessReset(again);
+    EXPECT_TRUE(std::filesystem::is_directory(again.StartDir)) << "in use";
     HeadlessReset();
     EXPECT_NE(HeadlessStartDir(), first);
     EXPECT_TRUE(std::filesystem::is_directory(HeadlessStartDir()));
+    EXPECT_FALSE(std::filesystem::exists(first)) << "the previous one stays";
 
     EXPECT_EQ(PortIn(0x3DA), 0x09);
     HeadlessSetStatusPort({0x00, 0x01});

@@ -72,9 +72,7 @@ class SetupTest : public ::testing::Test {
     void SetUp() override {
         if (access(SetupBinary().c_str(), X_OK) != 0)
             GTEST_SKIP() << "no " << SetupBinary() << " (build the pelix-setup target)";
-        char tmpl[] = "/tmp/pelix-setup-test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        Dir = tmpl;
+        Dir = HeadlessTempDir("pelix-setup-test.");
         Exe = Dir + "/pelix";
         Original = ReadFile(PELIX_BINARY);
         ASSERT_FALSE(Original.empty());
@@ -83,8 +81,9 @@ class SetupTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        std::error_code ignored;
-        if (!Dir.empty()) std::filesystem::remove_all(Dir, ignored);
+        if (!Dir.empty()) {
+            EXPECT_TRUE(HeadlessRemoveTempDir(Dir)) << Dir << " stays";
+        }
     }
 
     long FileLimit = -1;  // bytes a run may write into one file; -1: no limit

@@ -52,9 +52,8 @@ std::string Get(const std::string& path) {
 
 // parent/outside.txt, parent/c (drive C:), parent/c/d (drive D:, the start).
 Sandbox MakeSandbox() {
-    char templ[] = "/tmp/pelix-soak-XXXXXX";
-    EXPECT_NE(mkdtemp(templ), nullptr);
-    Sandbox s{templ, std::string(templ) + "/c", std::string(templ) + "/c/d"};
+    const std::string parent = HeadlessTempDir("pelix-soak-");
+    Sandbox s{parent, parent + "/c", parent + "/c/d"};
     Put(s.Parent + "/outside.txt", "outside");
     std::string big, words;
     for (int i = 1; i <= 400; i++) {
@@ -261,7 +260,7 @@ TEST(Soak, AMillionRandomKeysOverSixWindows) {
     EXPECT_GE(typed, total);
     // The run must keep six windows most of the time to mean anything.
     EXPECT_LT(restarts, total / 2000 + 5) << "the viewer ended too often";
-    fs::remove_all(s.Parent);
+    HeadlessRemoveTempDir(s.Parent);
 }
 
 }  // namespace

@@ -8,15 +8,12 @@
 // needs a destructor.
 #include "platform/headless/headless.h"
 
-#include <stdlib.h>
-
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
-#include <filesystem>
 
 #include "platform/backend.h"
 #include "platform/console.h"
@@ -52,27 +49,12 @@ uint8_t TextAttribute = 0x07;
 bool ScreenCleared;
 int ExitCode;
 std::string StartDir;
-std::vector<std::string> TempDirs;
-bool CleanupRegistered;
+std::string FreshStartDir;  // the one HeadlessReset made last
 
-void RemoveTempDirs() {
-    std::error_code ec;
-    for (const std::string& d : TempDirs) std::filesystem::remove_all(d, ec);
-    TempDirs.clear();
-}
-
-std::string MakeTempDir() {
-    char templ[] = "/tmp/pelix-headless-XXXXXX";
-    if (!mkdtemp(templ)) {
-        std::perror("headless: cannot create a temporary start directory");
-        std::abort();
-    }
-    if (!CleanupRegistered) {
-        std::atexit(RemoveTempDirs);
-        CleanupRegistered = true;
-    }
-    TempDirs.push_back(templ);
-    return templ;
+// Whether path is dir or lies in it.
+bool Within(const std::string& path, const std::string& dir) {
+    return path.compare(0, dir.size(), dir) == 0 &&
+           (path.size() == dir.size() || path[dir.size()] == '/');
 }
 
 void Release(const Batch& b) {
@@ -118,7 +100,14 @@ void HeadlessReset(const HeadlessOptions& options) {
         std::fprintf(stderr, "headless: cannot reserve a heap of %u bytes\n", options.HeapBytes);
         std::abort();
     }
-    StartDir = options.StartDir.empty() ? MakeTempDir() : options.StartDir;
+    // The previous machine's fresh start directory goes unless this one uses it.
+    if (!FreshStartDir.empty() && !Within(options.StartDir, FreshStartDir) &&
+        !Within(options.RootDir, FreshStartDir)) {
+        HeadlessRemoveTempDir(FreshStartDir);
+        FreshStartDir.clear();
+    }
+    if (options.StartDir.empty()) FreshStartDir = HeadlessTempDir("pelix-headless-");
+    StartDir = options.StartDir.empty() ? FreshStartDir : options.StartDir;
     DosInit(StartDir.c_str(), options.RootDir.c_str());
     RuntimeReset();
 }

@@ -19,6 +19,15 @@ struct HeadlessOptions {
 void HeadlessReset(const HeadlessOptions& options = HeadlessOptions());
 const std::string& HeadlessStartDir();  // the host directory behind D:
 
+// A fresh directory /tmp/<prefix>XXXXXX for a test's files. It goes when the
+// program ends, through exit, a signal that ends it or a sanitizer's report
+// (not SIGKILL or _exit), as do the fresh start directories of HeadlessReset;
+// a start directory also goes at the next HeadlessReset that does not use it.
+std::string HeadlessTempDir(const std::string& prefix);
+// Removes such a directory of this process now; false if it stays (or is
+// none of them).
+bool HeadlessRemoveTempDir(const std::string& dir);
+
 // Keys: bytes (extended keys as 0 + scan code) available at once, in order,
 // after those already typed.
 void HeadlessType(const std::string& bytes);
