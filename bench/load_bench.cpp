@@ -283,6 +283,36 @@ void BM_FindLastLine(benchmark::State& state) {
 }
 BENCHMARK(BM_FindLastLine)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// ^Q F with B, the text's first string, Enter, from the last line (the end
+// key and its idle recount untimed): the backward search over the whole text,
+// going there and showing the occurrence, until the viewer waits for the key
+// that ends the highlight.
+void BM_FindFirstLineBackward(benchmark::State& state) {
+    std::string path = FilePath(int(state.range(0)));
+    if (path.empty()) return state.SkipWithError("cannot write the file");
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!Loaded(state, path)) break;
+        RunKeys(CtrlPgDn);
+        if (!AtLastLine()) {
+            state.SkipWithError("the end key did not reach the last line");
+            break;
+        }
+        state.ResumeTiming();
+        RunKeys(CtrlQ + "f" + "FIRSTLINE" + Enter + "B" + Enter);
+        state.PauseTiming();
+        if (CurrentWindow->CurLine != FirstLineOf(CurrentWindow) || !ShowsFirstScreen()) {
+            std::fprintf(stderr, "the first line was not found; the screen:\n%s\n",
+                         HeadlessScreenDump().c_str());
+            state.SkipWithError("the string on the first line was not found");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * std::filesystem::file_size(path)));
+}
+BENCHMARK(BM_FindFirstLineBackward)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The scan alone over the loaded text, as the reader laid its lines out:
 // SearchText from the first line for the needle on the last one.
 void BM_ScanLoadedText(benchmark::State& state) {

@@ -130,6 +130,36 @@ void FillByteBefore(LinePtr line) {
     }
 }
 
+// The length of a record (TextLength) from its flags, capacity and buffer t
+// (t[1..cap] are its columns), with no branch for the records the reader
+// stores, as the lengths of neighbouring lines vary at random: they keep
+// their length (a Unix text) or hold few blanks past their last character (a
+// DOS text: the one position the buffer has over, and the line's own trailing
+// blanks). The eight bytes that end with the last column are read as one
+// word; the blanks at its top are the columns past the last character, and
+// when they reach down to column 1 or below it, the length is 0 whatever lies
+// before the buffer. The word may start seven bytes before the first column:
+// the arena's first 16 bytes are never handed out, so it stays in the
+// mapping. Negative when the eight are blanks and more columns lie before
+// them (LineLength tells).
+__attribute__((always_inline)) inline int TailLength(uint16_t flags, int cap, const uint8_t* t) {
+    constexpr uint64_t Blanks = 0x2020202020202020ull;
+    uint64_t x;
+    std::memcpy(&x, t + cap - 7, 8);  // t[cap - 7 .. cap]
+    const uint64_t other = x ^ Blanks;
+    const int blanks = std::countl_zero(other) / 8;  // 0..8
+    int len = cap - blanks;
+    if (len < 0) len = 0;
+    len |= -int((other == 0) & (cap > 8));  // -1: eight blanks, and more columns
+    return flags & KeptLengthBit ? flags & LengthMask : len;
+}
+
+// TextLength, without a call for most records.
+inline int RecordLength(LinePtr line) {
+    const int k = TailLength(line->Flags, line->Capacity, line->Text.Raw());
+    return k >= 0 ? k : LineLength(line);
+}
+
 inline uint8_t Upcased(uint8_t c) {
     return c >= 'a' && c <= 'z' ? uint8_t(c - 0x20) : c;
 }
@@ -305,29 +335,55 @@ constexpr uint32_t RunBytes = 4 * 1024;
 // the run's last buffer.
 static_assert(64 + 1 <= HeapReadPast, "the heap maps fewer bytes past a block's end");
 
+// AVX2 for the look, BMI for the count of each record's characters.
 bool RunScanAvailable() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
+    static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+    return have;
 }
 
 inline uint32_t BufferBytes(int capacity) {
     return (uint32_t(capacity) + 1 + HeapGranularity - 1) & ~(HeapGranularity - 1);
 }
 
+// The characters of k records of a DOS text (none keeps its length) from
+// their buffers' offsets and capacities, as TailLength tells them (its word
+// byte-swapped, so that the blanks past the last character are its low zero
+// bytes: 64 zero bits when all eight are blanks); -1 when one's last eight
+// bytes are all blanks (RecordLength tells those). A loop of its own, whose
+// few registers hold the sums.
+__attribute__((target("avx2,bmi"), noinline)) int64_t RunCharacters(const uint32_t* text,
+                                                                    const int16_t* cap, int k) {
+    constexpr uint64_t Blanks = 0x2020202020202020ull;
+    int32_t sum = 0;    // at most RunLines of 999
+    uint32_t seen = 0;  // the zero bits counted, or-ed together: 64 for eight blanks
+    for (int i = 0; i < k; i++) {
+        uint64_t x;
+        std::memcpy(&x, HeapBase + text[i] + cap[i] - 7, 8);
+        const uint32_t zeros = uint32_t(_tzcnt_u64(__builtin_bswap64(x ^ Blanks)));
+        const int32_t len = cap[i] - int32_t(zeros / 8);
+        sum += len < 0 ? 0 : len;
+        seen |= zeros;
+    }
+    return seen & 64 ? -1 : sum;
+}
+
 // How many records from line on hold no occurrence of p, as LineMayMatch
 // tells, taken as one run of adjacent lines that neither go on nor are stop
 // or stop2; 0 when line itself cannot start one. At most RunLines of them;
-// after is set to the record that follows them.
+// after is set to the record that follows them, bytes to their characters
+// (TextLength added up).
 template <bool Fold>
 __attribute__((target("avx2"))) int32_t EmptyRunLength(LinePtr line, LinePtr stop, LinePtr stop2,
                                                        const PStr<80>& p, const PairProbe& q,
-                                                       LinePtr& after) {
+                                                       LinePtr& after, int64_t& bytes) {
     uint32_t rec[RunLines];       // the run's records
     uint32_t text[RunLines];      // each one's buffer
     int64_t lastStart[RunLines];  // and the arena offset of its rightmost start
+    int16_t cap[RunLines];        // and its capacity
     const int m = p.Length();
     int n = 0;
     uint32_t expect = 0;
+    uint16_t kept = 0;  // KeptLengthBit: some record keeps its length
     LinePtr l = line;
     for (; l && n < RunLines && l != stop && l != stop2 && !Continues(l); l = l->Next) {
         const uint32_t t = l->Text.Off;
@@ -335,18 +391,35 @@ __attribute__((target("avx2"))) int32_t EmptyRunLength(LinePtr line, LinePtr sto
         // asked for early, so that it finds them at hand.
         __builtin_prefetch(HeapBase + t + 8192);
         if (n > 0 && (t != expect || t - text[0] > RunBytes)) break;
+        const int16_t c = l->Capacity;
         rec[n] = l.Off;
         text[n] = t;
-        lastStart[n] = int64_t(t) + l->Capacity - m + 1;
-        expect = t + BufferBytes(l->Capacity) + uint32_t(sizeof(LineRec));
+        lastStart[n] = int64_t(t) + c - m + 1;
+        cap[n] = c;
+        kept |= l->Flags;
+        expect = t + BufferBytes(c) + uint32_t(sizeof(LineRec));
         n++;
     }
     after = l;
+    // The characters of the first k records, for the status line's byte at
+    // the line found; told once the look has brought their bytes to hand (a
+    // buffer ends beside the next record, where the walk reads only that).
+    auto characters = [&](int k) {
+        int64_t sum = kept & KeptLengthBit ? -1 : RunCharacters(text, cap, k);
+        if (sum < 0) {  // a Unix text's records, or a word of blanks
+            sum = 0;
+            for (int i = 0; i < k; i++) sum += RecordLength(FarAt<LineRec>(rec[i]));
+        }
+        return sum;
+    };
     if (n == 0) return 0;
     // Pair places from the first start of the first line to the pair of the
     // rightmost start of the last line.
     const int64_t from = int64_t(text[0]) + 1 + q.At, to = lastStart[n - 1] + q.At;
-    if (to < from) return n;  // no line of the run is long enough
+    if (to < from) {  // no line of the run is long enough
+        bytes = characters(n);
+        return n;
+    }
     const __m256i a1 = _mm256_set1_epi8(char(q.A1)), b1 = _mm256_set1_epi8(char(q.B1));
     const __m256i a2 = _mm256_set1_epi8(char(q.A2)), b2 = _mm256_set1_epi8(char(q.B2));
     auto hits = [&](const uint8_t* b) __attribute__((always_inline, target("avx2"))) {
@@ -374,10 +447,12 @@ __attribute__((target("avx2"))) int32_t EmptyRunLength(LinePtr line, LinePtr sto
             if (start > int64_t(text[j]) &&
                 MatchesAt(HeapBase + text[j], int(start - text[j]), p, Fold)) {
                 after = FarAt<LineRec>(rec[j]);
+                bytes = characters(j);
                 return j;
             }
         }
     }
+    bytes = characters(n);
     return n;
 }
 #endif
@@ -479,6 +554,41 @@ void ShowOccurrence(LinePtr line, int s, int len) {
 // Lines (records that start one) passed by the last search, beside the
 // records FoundDistance counts.
 int32_t FoundLines;
+// The characters (TextLength) of the records between the last search's first
+// record and the one it found: forwards from the first up to the found one,
+// backwards from the found one up to the first, each time the one named
+// first included. With FoundLines line ends, the bytes the found record's
+// position in the file lies after (before) the first one's.
+int64_t FoundBytes;
+
+// What a search's start is known to be in its text, as a recount would find it.
+struct StartCount {
+    bool Known;       // false: only a walk tells
+    int32_t LineNo;   // the number of the cursor's line
+    int64_t Before;   // the bytes before the cursor's record
+    uint64_t Edits;   // TextEdits when taken
+    int16_t LineEnd;  // the bytes of a line end
+};
+
+int16_t LineEndBytes(WindowPtr w) {
+    return w->UnixText ? 1 : 2;
+}
+
+// From the first line, or from the line the last recount stored while no text
+// has changed since.
+StartCount CountAtCursor(WindowPtr w) {
+    StartCount s{false, 0, 0, TextEdits, LineEndBytes(w)};
+    if (!w->CurLine->Prev) {
+        s.Known = true;
+        s.LineNo = 1;
+    } else if (w->KnownLine == w->CurLine && w->KnownEdits == TextEdits &&
+               w->KnownLineEnd == s.LineEnd) {
+        s.Known = true;
+        s.LineNo = w->KnownLineNo;
+        s.Before = w->KnownBytes;
+    }
+    return s;
+}
 
 // Until a key is in the type-ahead ring or the command is aborted; the key is
 // left there to run as the next command.
@@ -577,11 +687,15 @@ LinePtr SearchFrom(LinePtr line, const PStr<80>& p, int& col) {
     bool skip = false;  // the line holds no occurrence
     int32_t passed = 0, lines = 0;
     const int m = p.Length();
+    // The characters of the records left behind, the start's taken off
+    // backwards (see FoundBytes).
+    int64_t bytes = 0;
     // Backwards, bytes of the record below that an occurrence starting in this
     // one may take: the search started before column tail + 1 there.
     int tail = col;
     bool toEnd = false;  // backwards: col is the end of the record's buffer
     int len = line ? TextLength(line) : 0;
+    if (Backward) bytes = -len;
     // The reader's last record changes only while the reader runs: in
     // WaitForReading, or in the main loop a key may reach.
     LinePtr readingLast = ReadingLastLine();
@@ -624,6 +738,7 @@ LinePtr SearchFrom(LinePtr line, const PStr<80>& p, int& col) {
         }
         if (found == 0) {
             if (LimitToBlock && limit) return LinePtr();
+            bytes += skip ? RecordLength(line) : len;
             if (Backward) {
                 tail = skip || toEnd ? MaxLineChars + 2 : col;
                 lines += StartsLine(line);
@@ -642,15 +757,17 @@ LinePtr SearchFrom(LinePtr line, const PStr<80>& p, int& col) {
                 // record end a run.
                 const LinePtr blockEnd = LimitToBlock ? BlockEnd.Line : LinePtr();
                 LinePtr after;
-                const int32_t k =
-                    IgnoreCase
-                        ? EmptyRunLength<true>(line, readingLast, blockEnd, p, probe, after)
-                        : EmptyRunLength<false>(line, readingLast, blockEnd, p, probe, after);
+                int64_t runBytes;
+                const int32_t k = IgnoreCase ? EmptyRunLength<true>(line, readingLast, blockEnd, p,
+                                                                    probe, after, runBytes)
+                                             : EmptyRunLength<false>(line, readingLast, blockEnd, p,
+                                                                     probe, after, runBytes);
                 if (k > 0) {
                     line = after;
                     if (!line) break;
                     passed += k;
                     lines += k;
+                    bytes += runBytes;
                     if (LimitToBlock && line == BlockEnd.Line) limit = true;
                     sincePoll = LinesPerPoll;  // the keyboard is polled after each run
                 }
@@ -672,6 +789,7 @@ LinePtr SearchFrom(LinePtr line, const PStr<80>& p, int& col) {
     col = found;
     FoundDistance = passed;
     FoundLines = lines;
+    FoundBytes = Backward ? bytes + len : bytes;
     return line;
 }
 
@@ -747,6 +865,7 @@ void FindCommand() {
 
     ShowMessage(MessageText(MsgSearching));
     WindowPtr w = CurrentWindow;
+    const StartCount start = CountAtCursor(w);
     int col = Backward ? w->CursorCol - 1 : w->CursorCol;
     LinePtr line = SearchText(w->CurLine, SearchString, col);
     if (!line) {
@@ -758,15 +877,20 @@ void FindCommand() {
     to.Line = line;
     to.Col = int16_t(Backward ? col : col + len);
     int32_t records = FoundDistance;
+    int64_t pieceBytes = 0;  // of the pieces from the found one to the cursor's
     if (!Backward) {
         // Just after the occurrence: in a later piece when it crosses into one.
         OccurrencePart parts[MaxParts];
         const int k = OccurrenceParts(line, col, len, parts);
-        for (LinePtr l = line; l != parts[k - 1].Line; l = l->Next) records++;
+        for (LinePtr l = line; l != parts[k - 1].Line; l = l->Next) {
+            records++;
+            pieceBytes += TextLength(l);
+        }
         to.Line = parts[k - 1].Line;
         to.Col = int16_t(parts[k - 1].To + 1);
         if (to.Col > TextLength(to.Line) &&
             Continues(to.Line)) {  // the next byte is the next piece's
+            pieceBytes += TextLength(to.Line);
             to.Line = to.Line->Next;
             to.Col = 1;
             records++;
@@ -777,6 +901,20 @@ void FindCommand() {
     else
         GoToLineBelow(to.Line, records, FoundLines, to.Col);
     if (CommandFailed) return;
+    // The line number and byte of the new position follow from those of the
+    // start and what the scan passed, when nothing has changed the text since
+    // (the reader goes on while a search waits for lines): the found screen
+    // shows them at once, without a walk back over the text.
+    if (start.Known && CurrentWindow == w && w->CurLine == to.Line && TextEdits == start.Edits &&
+        LineEndBytes(w) == start.LineEnd) {
+        const int64_t passed = FoundBytes + int64_t(FoundLines) * start.LineEnd;
+        w->KnownLine = to.Line;
+        w->KnownLineNo = Backward ? start.LineNo - FoundLines : start.LineNo + FoundLines;
+        w->KnownBytes = Backward ? start.Before - passed : start.Before + passed + pieceBytes;
+        w->KnownEdits = start.Edits;
+        w->KnownLineEnd = start.LineEnd;
+        RecountPosition(w);  // from the line just stored: no walk
+    }
     ShowOccurrence(line, col, len);
     // The status line stays up while the highlight waits for a key: once the
     // found screen is shown, its byte number is counted for the found
