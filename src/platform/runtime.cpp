@@ -6,6 +6,7 @@
 // cleared it.
 #include "platform/runtime.h"
 
+#include <cpuid.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -309,4 +310,20 @@ void RuntimeStart(int argc, char** argv) {
         std::fprintf(stderr, "pelix: %s\n", refusal.c_str());
         std::exit(1);
     }
+}
+
+bool CpuHasAvx2() {
+    static const bool have = [] {
+        unsigned a, b, c, d;
+        if (__get_cpuid_max(0, nullptr) < 7 || !__get_cpuid(1, &a, &b, &c, &d)) return false;
+        constexpr unsigned OsXsave = 1u << 27, Avx = 1u << 28;
+        if ((c & (OsXsave | Avx)) != (OsXsave | Avx)) return false;
+        unsigned lo, hi;
+        __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+        if ((lo & 6) != 6) return false;  // the XMM and YMM state saved by the system
+        __cpuid_count(7, 0, a, b, c, d);
+        constexpr unsigned Bmi1 = 1u << 3, Avx2 = 1u << 5;
+        return (b & (Bmi1 | Avx2)) == (Bmi1 | Avx2);
+    }();
+    return have;
 }

@@ -69,3 +69,8 @@ void RuntimeReset();
 // parameters from argv[1..] ("--" dropped). Ends the process with a message if
 // the arena cannot be reserved.
 void RuntimeStart(int argc, char** argv);
+
+// True when the processor has AVX2 and BMI1 and the system keeps the AVX
+// registers: asked of the processor at the first call (not at every start:
+// in a virtual machine each question costs a trip to the host).
+bool CpuHasAvx2();

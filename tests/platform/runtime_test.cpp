@@ -360,3 +360,9 @@ TEST_F(BlockIo, AnOverlongNameOpensNothing) {
 }
 
 }  // namespace
+
+// The processor is asked by hand (the compiler's own check runs at every
+// start); both must agree on this machine.
+TEST(Runtime, CpuQueryAgreesWithTheCompilersOwn) {
+    EXPECT_EQ(CpuHasAvx2(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi"));
+}

@@ -74,10 +74,25 @@ void FrameInvalidate(FrameState& f) {
     f.HiddenFor = -1;
 }
 
+// n (0 to 99999) in decimal after out.
+static void AppendNumber(std::string& out, int n) {
+    char digits[8];
+    int k = 0;
+    do {
+        digits[k++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0 && k < int(sizeof digits));
+    while (k > 0) out += digits[--k];
+}
+
+// Written out by hand: a frame moves the cursor dozens of times, and the
+// formatted print took a tenth of the first screen's own time.
 static void MoveTo(std::string& out, int row, int col) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row + 1, col + 1);
-    out += buf;
+    out += "\x1b[";
+    AppendNumber(out, row + 1);
+    out += ';';
+    AppendNumber(out, col + 1);
+    out += 'H';
 }
 
 static bool RowIsBlank(const uint8_t* cells, int cols) {
