@@ -16,10 +16,10 @@
 // a blank, CR or LF that can be told from the line's buffer as it lies: an
 // occurrence in the search buffer then ends inside the line's text, so it is
 // an occurrence in the buffer too. Such lines are passed over without their
-// length, copy or fold; the others are searched as described. Forwards, on a
-// machine with AVX2, lines that lie one after another in the arena (as the
-// reader stores them) are told so many at a time, from one look through their
-// bytes as they lie.
+// length, copy or fold; the others are searched as described. On a machine
+// with AVX2, lines that lie one after another in the arena (as the reader
+// stores them) are told so many at a time, in either direction, from one look
+// through their bytes as they lie.
 #include <bit>
 #include <cstring>
 #if defined(__SSE2__)
@@ -319,8 +319,8 @@ __attribute__((always_inline)) inline bool LineMayMatch(LinePtr line, const PStr
 
 #if defined(PELIX_RUN_SCAN)
 // Lines read from a file lie in the arena one after another, record then
-// buffer, the next record right after the buffer's rounded end. Forwards, such
-// a run of lines that go on into no other piece is looked through as one
+// buffer, the next record right after the buffer's rounded end. Either way,
+// such a run of lines that go on into no other piece is looked through as one
 // stretch of memory for the probe's pair, 64 places a step; the records are
 // walked only to find the run's end and to tell which line a place belongs
 // to. A pair in a record, in a buffer's bytes past its last column, or
@@ -367,59 +367,82 @@ __attribute__((target("avx2,bmi"), noinline)) int64_t RunCharacters(const uint32
     return seen & 64 ? -1 : sum;
 }
 
-// How many records from line on hold no occurrence of p, as LineMayMatch
-// tells, taken as one run of adjacent lines that neither go on nor are stop
-// or stop2; 0 when line itself cannot start one. At most RunLines of them;
-// after is set to the record that follows them, bytes to their characters
-// (TextLength added up).
-template <bool Fold>
+// How many records from line on (Up: upwards, through Prev) hold no
+// occurrence of p, as LineMayMatch tells, taken as one run of lines that lie
+// one after another in the arena and neither go on nor are stop or stop2; 0
+// when line itself cannot start one. At most RunLines of them; after is set
+// to the record that follows them in the search's direction, bytes to their
+// characters (TextLength added up).
+template <bool Fold, bool Up>
 __attribute__((target("avx2"))) int32_t EmptyRunLength(LinePtr line, LinePtr stop, LinePtr stop2,
                                                        const PStr<80>& p, const PairProbe& q,
                                                        LinePtr& after, int64_t& bytes) {
-    uint32_t rec[RunLines];       // the run's records
-    uint32_t text[RunLines];      // each one's buffer
-    int64_t lastStart[RunLines];  // and the arena offset of its rightmost start
-    int16_t cap[RunLines];        // and its capacity
+    // In arena order from first; upwards the walk fills them from the end.
+    uint32_t recs[RunLines];       // the run's records
+    uint32_t texts[RunLines];      // each one's buffer
+    int64_t lastStarts[RunLines];  // and the arena offset of its rightmost start
+    int16_t caps[RunLines];        // and its capacity
     const int m = p.Length();
     int n = 0;
-    uint32_t expect = 0;
+    const uint32_t first = line ? line->Text.Off : 0;  // the first record's buffer
+    uint32_t near = 0;  // the buffer of the next record (upwards: the one walked last)
     uint16_t kept = 0;  // KeptLengthBit: some record keeps its length
     LinePtr l = line;
-    for (; l && n < RunLines && l != stop && l != stop2 && !Continues(l); l = l->Next) {
+    for (; l && n < RunLines && l != stop && l != stop2 && !Continues(l);
+         l = Up ? l->Prev : l->Next) {
         const uint32_t t = l->Text.Off;
         // The walk waits for each record before the next: the bytes ahead are
         // asked for early, so that it finds them at hand.
-        __builtin_prefetch(HeapBase + t + 8192);
-        if (n > 0 && (t != expect || t - text[0] > RunBytes)) break;
+        __builtin_prefetch(HeapBase + (Up ? (t > 8192 ? t - 8192 : 0) : t + 8192));
         const int16_t c = l->Capacity;
-        rec[n] = l.Off;
-        text[n] = t;
-        lastStart[n] = int64_t(t) + c - m + 1;
-        cap[n] = c;
+        const uint32_t end = t + BufferBytes(c) + uint32_t(sizeof(LineRec));  // the next buffer
+        if constexpr (Up) {
+            if (n > 0 && (end != near || first - t > RunBytes)) break;
+            near = t;
+        } else {
+            if (n > 0 && (t != near || t - first > RunBytes)) break;
+            near = end;
+        }
+        const int i = Up ? RunLines - 1 - n : n;
+        recs[i] = l.Off;
+        texts[i] = t;
+        lastStarts[i] = int64_t(t) + c - m + 1;
+        caps[i] = c;
         kept |= l->Flags;
-        expect = t + BufferBytes(c) + uint32_t(sizeof(LineRec));
         n++;
     }
     after = l;
-    // The characters of the first k records, for the status line's byte at
-    // the line found; told once the look has brought their bytes to hand (a
+    const int o = Up ? RunLines - n : 0;
+    const uint32_t* rec = recs + o;
+    const uint32_t* text = texts + o;
+    const int64_t* lastStart = lastStarts + o;
+    // The characters of k records from record i, for the status line's byte
+    // at the line found; told once the look has brought their bytes to hand (a
     // buffer ends beside the next record, where the walk reads only that).
-    auto characters = [&](int k) {
-        int64_t sum = kept & KeptLengthBit ? -1 : RunCharacters(text, cap, k);
+    auto characters = [&](int i, int k) {
+        int64_t sum = kept & KeptLengthBit ? -1 : RunCharacters(text + i, caps + o + i, k);
         if (sum < 0) {  // a Unix text's records, or a word of blanks
             sum = 0;
-            for (int i = 0; i < k; i++) sum += RecordLength(FarAt<LineRec>(rec[i]));
+            for (int r = i; r < i + k; r++) sum += RecordLength(FarAt<LineRec>(rec[r]));
         }
         return sum;
+    };
+    // The search goes on at record j, the first in its direction that holds
+    // an occurrence: the run is the records before it (upwards, above it).
+    auto endAt = [&](int j) {
+        after = FarAt<LineRec>(rec[j]);
+        bytes = Up ? characters(j + 1, n - 1 - j) : characters(0, j);
+        return Up ? n - 1 - j : j;
+    };
+    auto whole = [&] {
+        bytes = characters(0, n);
+        return n;
     };
     if (n == 0) return 0;
     // Pair places from the first start of the first line to the pair of the
     // rightmost start of the last line.
     const int64_t from = int64_t(text[0]) + 1 + q.At, to = lastStart[n - 1] + q.At;
-    if (to < from) {  // no line of the run is long enough
-        bytes = characters(n);
-        return n;
-    }
+    if (to < from) return whole();  // no line of the run is long enough
     const __m256i a1 = _mm256_set1_epi8(char(q.A1)), b1 = _mm256_set1_epi8(char(q.B1));
     const __m256i a2 = _mm256_set1_epi8(char(q.A2)), b2 = _mm256_set1_epi8(char(q.B2));
     auto hits = [&](const uint8_t* b) __attribute__((always_inline, target("avx2"))) {
@@ -434,26 +457,44 @@ __attribute__((target("avx2"))) int32_t EmptyRunLength(LinePtr line, LinePtr sto
             h = _mm256_and_si256(_mm256_cmpeq_epi8(x, a1), _mm256_cmpeq_epi8(y, a2));
         return uint64_t(uint32_t(_mm256_movemask_epi8(h)));
     };
-    int j = 0;  // the record the last pair looked at belongs to
-    for (int64_t base = from; base <= to; base += 64) {
+    // 64 places a step from the first; upwards from the last step down, each
+    // step's places from its highest, so that the first occurrence met is the
+    // one nearest the run's start in the search's direction.
+    auto step = [&](int64_t base) __attribute__((always_inline, target("avx2"))) {
         const uint8_t* b = HeapBase + base;
         uint64_t bits = hits(b) | hits(b + 32) << 32;
-        if (bits == 0) continue;
-        if (to - base < 63) bits &= ~(~uint64_t(0) << (to - base + 1));
-        while (bits) {
-            const int64_t start = base + std::countr_zero(bits) - q.At;
-            bits &= bits - 1;
-            while (start > lastStart[j]) j++;
-            if (start > int64_t(text[j]) &&
-                MatchesAt(HeapBase + text[j], int(start - text[j]), p, Fold)) {
-                after = FarAt<LineRec>(rec[j]);
-                bytes = characters(j);
-                return j;
+        if (bits != 0 && to - base < 63) bits &= ~(~uint64_t(0) << (to - base + 1));
+        return bits;
+    };
+    if constexpr (!Up) {
+        int j = 0;  // the record the last pair looked at belongs to
+        for (int64_t base = from; base <= to; base += 64) {
+            uint64_t bits = step(base);
+            while (bits) {
+                const int64_t start = base + std::countr_zero(bits) - q.At;
+                bits &= bits - 1;
+                while (start > lastStart[j]) j++;
+                if (start > int64_t(text[j]) &&
+                    MatchesAt(HeapBase + text[j], int(start - text[j]), p, Fold))
+                    return endAt(j);
+            }
+        }
+    } else {
+        int j = n - 1;
+        for (int64_t base = from + (to - from) / 64 * 64; base >= from; base -= 64) {
+            uint64_t bits = step(base);
+            while (bits) {
+                const int top = 63 - std::countl_zero(bits);
+                const int64_t start = base + top - q.At;
+                bits &= ~(uint64_t(1) << top);
+                while (start <= int64_t(text[j])) j--;
+                if (start <= lastStart[j] &&
+                    MatchesAt(HeapBase + text[j], int(start - text[j]), p, Fold))
+                    return endAt(j);
             }
         }
     }
-    bytes = characters(n);
-    return n;
+    return whole();
 }
 #endif
 
@@ -675,7 +716,7 @@ void UpcaseBytes(uint8_t* buf, int n) {
 namespace {
 
 // SearchText with the pattern upcased for IgnoreCase; Runs: lines are passed
-// in runs (forwards, the pattern filtered, AVX2 at hand).
+// in runs (the pattern filtered, AVX2 at hand).
 template <bool Runs>
 LinePtr SearchFrom(LinePtr line, const PStr<80>& p, int& col) {
     int found = 0;
@@ -753,22 +794,30 @@ LinePtr SearchFrom(LinePtr line, const PStr<80>& p, int& col) {
 #if defined(PELIX_RUN_SCAN)
             if (Runs && !limit) {
                 // Lines with no occurrence, passed as a run; the next line is
-                // looked at as before. The block's end and the reader's last
-                // record end a run.
-                const LinePtr blockEnd = LimitToBlock ? BlockEnd.Line : LinePtr();
+                // looked at as before. The block's last line to be searched and
+                // the reader's last record end a run.
+                const LinePtr blockEnd =
+                    LimitToBlock ? (Backward ? BlockBegin.Line : BlockEnd.Line) : LinePtr();
                 LinePtr after;
                 int64_t runBytes;
-                const int32_t k = IgnoreCase ? EmptyRunLength<true>(line, readingLast, blockEnd, p,
-                                                                    probe, after, runBytes)
-                                             : EmptyRunLength<false>(line, readingLast, blockEnd, p,
-                                                                     probe, after, runBytes);
+                const int32_t k =
+                    Backward
+                        ? (IgnoreCase ? EmptyRunLength<true, true>
+                                      : EmptyRunLength<false, true>)(line, readingLast, blockEnd, p,
+                                                                     probe, after, runBytes)
+                        : (IgnoreCase ? EmptyRunLength<true, false>
+                                      : EmptyRunLength<false, false>)(line, readingLast, blockEnd,
+                                                                      p, probe, after, runBytes);
                 if (k > 0) {
                     line = after;
                     if (!line) break;
                     passed += k;
-                    lines += k;
+                    // Backwards each record left starts a line but the run's
+                    // last, which does unless the line above goes on into it.
+                    lines += Backward ? k - 1 + !Continues(line) : k;
                     bytes += runBytes;
-                    if (LimitToBlock && line == BlockEnd.Line) limit = true;
+                    tail = MaxLineChars + 2;  // the run's last record was passed whole
+                    if (line == blockEnd) limit = true;
                     sincePoll = LinesPerPoll;  // the keyboard is polled after each run
                 }
             }
@@ -809,7 +858,7 @@ LinePtr SearchText(LinePtr line, const PStr<80>& pattern, int& col) {
 #if defined(PELIX_RUN_SCAN)
     const uint8_t end = p.Length() > 0 ? p[p.Length()] : BlankChar;
     const bool filter = p.Length() >= 2 && end != BlankChar && end != CR && end != LF;
-    if (filter && !Backward && RunScanAvailable()) return SearchFrom<true>(line, p, col);
+    if (filter && RunScanAvailable()) return SearchFrom<true>(line, p, col);
 #endif
     return SearchFrom<false>(line, p, col);
 }

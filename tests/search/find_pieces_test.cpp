@@ -58,6 +58,23 @@ TEST(FindPieces, AStringAcrossAPieceBoundaryBackwards) {
     EXPECT_EQ(w->CurLine, first->Next);
 }
 
+// Backwards from the line just below a long line whose string crosses into
+// its last piece: that piece is passed whole (it holds no string of its own),
+// so the string's bytes in it all count, wherever the cursor stood below.
+TEST(FindPieces, AStringIntoTheLastPieceFromTheLineBelow) {
+    OpenUnix(Rep(995, 'x') + "NEEDLE" + "\nend\n");
+    WindowPtr w = CurrentWindow;
+    LinePtr first = w->TopLine;
+    ASSERT_EQ(LineText(first->Next), "DLE");
+    RunKeys(Keys::Down + Keys::Down + Keys::Right);
+    ASSERT_EQ(LineText(w->CurLine), "end");
+    ASSERT_EQ(w->CursorCol, 2);
+    RunKeys(Ctrl('Q') + "F" + "NEEDLE" + Keys::Enter + "B" + Keys::Enter);
+    EXPECT_FALSE(CommandFailed);
+    EXPECT_EQ(w->CurLine, first);
+    EXPECT_EQ(w->CursorCol, 996);
+}
+
 // Whole words at a boundary: WORD after a blank at the end of the first piece
 // is one; WORD after a letter there, or followed by a letter at the start of
 // the next piece, is not.

@@ -3,6 +3,7 @@
 // began: texts read from a file (DOS lines with trailing blanks and lines of
 // blanks only, a Unix text's long lines in pieces), a text built line by line
 // (buffers with room past their text), and after an edit above the cursor.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -119,17 +120,16 @@ void Open(const std::string& bytes) {
     RunKeys("");
 }
 
-// Forwards and backwards (with and without folding) from the ends, and both
-// ways from a line in the middle whose figures the idle recount has just
-// stored.
+// Forwards and backwards (with and without folding) from the ends, meeting
+// each occurrence once either way, and both ways from a line in the middle
+// whose figures the idle recount has just stored.
 void CheckAllWays(const std::string& what) {
-    for (const char* options : {"-", "U"}) {
+    for (const char* fold : {"", "U"}) {
         RunKeys(Ctrl('Q') + Ctrl('R'));
-        EXPECT_GT(CheckEachOccurrence("NEEDLE", options, what), 20) << what;
-    }
-    for (const char* options : {"B", "UB"}) {
+        const int forwards = CheckEachOccurrence("NEEDLE", fold + std::string("-"), what);
+        EXPECT_GT(forwards, 20) << what;
         RunKeys(Ctrl('Q') + Ctrl('C'));
-        EXPECT_GT(CheckEachOccurrence("NEEDLE", options, what), 20) << what;
+        EXPECT_EQ(CheckEachOccurrence("NEEDLE", fold + std::string("B"), what), forwards) << what;
     }
     RunKeys(Ctrl('J') + Ctrl('L') + "1500" + Keys::Enter);
     EXPECT_GT(CheckEachOccurrence("NEEDLE", "-", what + " from line 1500"), 5);
@@ -165,8 +165,20 @@ TEST(FindPosition, FiguresAfterEachFindInABuiltText) {
     CheckAllWays("built text");
 }
 
-// An edit above the cursor after a find: the next find counts afresh.
-TEST(FindPosition, FiguresAfterAnEditAboveTheCursor) {
+// How often NEEDLE stands in w's text.
+int Occurrences(WindowPtr w) {
+    int n = 0;
+    for (const std::string& s : TextLines(w))
+        for (size_t at = s.find("NEEDLE"); at != std::string::npos; at = s.find("NEEDLE", at + 6))
+            n++;
+    return n;
+}
+
+// Edits after a find: above the cursor, so that the next find counts afresh,
+// and lines grown in the middle, whose buffers no longer lie beside their
+// neighbours (some given an occurrence): each find still meets every
+// occurrence once, either way.
+TEST(FindPosition, FiguresAfterEdits) {
     Open(BuildFile("\r\n", false));
     for (int i = 0; i < 3; i++) {
         RunKeys(Ctrl('Q') + Ctrl('F') + "NEEDLE" + Keys::Enter + Keys::Enter);
@@ -176,8 +188,37 @@ TEST(FindPosition, FiguresAfterAnEditAboveTheCursor) {
         LinePtr third = LineAt(CurrentWindow, 3);
         ASSERT_TRUE(InsertBlanks(third, 1, 7));
         ASSERT_TRUE(SplitLine(LineAt(CurrentWindow, 2), 4));
+        for (int n : {1000, 1001, 1003, 1500, 2000, 2002}) {
+            LinePtr l = LineAt(CurrentWindow, n);
+            ASSERT_TRUE(InsertBlanks(l, 1, 10));
+            if (n != 1003) std::memcpy(&l->Text[2], "NEEDLE", 6);
+        }
+        // A buffer moved into the room another line has left, three lines on
+        // (or back), so that it lies near its neighbours but not beside them,
+        // and NEEDLE on the line between: in several places, as a run may
+        // begin anywhere.
+        int moved = 0;
+        for (int n = 1100; n < 2900 && moved < 8; n += 7) {
+            const int step = moved % 2 ? -3 : 3;  // the room after the line, or before it
+            LinePtr l = LineAt(CurrentWindow, n), room = LineAt(CurrentWindow, n + step);
+            LinePtr between = LineAt(CurrentWindow, n + step / 3);
+            const int size = (room->Capacity + 1 + 7) / 8 * 8;
+            if (l->Capacity > size - 8 || TextLength(between) < 8) continue;
+            const uint32_t spot = room->Text.Off;
+            ASSERT_TRUE(GrowLine(room, room->Capacity + 40));
+            ASSERT_TRUE(GrowLine(l, size - 8));
+            ASSERT_EQ(l->Text.Off, spot) << "the buffer did not take the room left";
+            std::memcpy(&between->Text[2], "NEEDLE", 6);
+            moved++;
+        }
+        ASSERT_EQ(moved, 8);
     });
-    EXPECT_GT(CheckEachOccurrence("NEEDLE", "-", "after the edit"), 20);
+    const int all = Occurrences(CurrentWindow);
+    EXPECT_GT(CheckEachOccurrence("NEEDLE", "-", "after the edits"), 20);
+    RunKeys(Ctrl('Q') + Ctrl('R'));
+    EXPECT_EQ(CheckEachOccurrence("NEEDLE", "-", "after the edits, from the top"), all);
+    RunKeys(Ctrl('Q') + Ctrl('C'));
+    EXPECT_EQ(CheckEachOccurrence("NEEDLE", "B", "after the edits, from the end"), all);
 }
 
 }  // namespace
