@@ -35,6 +35,7 @@
 #include "input/input.h"
 #include "navigation/navigation.h"
 #include "platform/console.h"
+#include "platform/runtime.h"
 #include "search/search.h"
 #include "text/io_buffer.h"
 #include "text/text_store.h"
@@ -337,7 +338,7 @@ static_assert(64 + 1 <= HeapReadPast, "the heap maps fewer bytes past a block's 
 
 // AVX2 for the look, BMI for the count of each record's characters.
 bool RunScanAvailable() {
-    static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+    static const bool have = CpuHasAvx2();
     return have;
 }
 
