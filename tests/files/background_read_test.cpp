@@ -36,6 +36,16 @@ void Feed(const std::string& keys) {
     });
 }
 
+// Standard input, p, opened with what it has sent so far: the main loop reads on.
+void OpenPipe(Pipe& p, const std::string& sent) {
+    p.Write(sent);
+    ReadInBackground = true;
+    bool opened = false;
+    HeadlessRun([&] { opened = OpenStandardInput(); });
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(ReadingOn());
+}
+
 // The viewer started afresh with LONG.TXT open, read as the program reads it.
 void OpenLong(bool background) {
     StartViewer();
@@ -145,12 +155,7 @@ TEST_F(BackgroundRead, AbortKeyStopsTheReadKeepingWhatWasRead) {
 
 TEST_F(BackgroundRead, APipeThatStallsShowsWhatCame) {
     Pipe p;
-    p.Write("first\nsecond\npart");
-    ReadInBackground = true;
-    bool opened = false;
-    HeadlessRun([&] { opened = OpenStandardInput(); });
-    ASSERT_TRUE(opened);
-    ASSERT_TRUE(ReadingOn());
+    ASSERT_NO_FATAL_FAILURE(OpenPipe(p, "first\nsecond\npart"));
     SettleScreen();
     EXPECT_EQ(TextLines(CurrentWindow), (std::vector<std::string>{"first", "second", ""}));
     EXPECT_EQ(ScreenRow(4).substr(0, 6), "second");
@@ -179,12 +184,7 @@ TEST_F(BackgroundRead, APipeThatPausesBeforeItsFirstLineEndLetsKeysAct) {
         SCOPED_TRACE(first);
         StartViewer();
         Pipe p;
-        p.Write(first);
-        ReadInBackground = true;
-        bool opened = false;
-        HeadlessRun([&] { opened = OpenStandardInput(); });
-        ASSERT_TRUE(opened);
-        ASSERT_TRUE(ReadingOn());
+        ASSERT_NO_FATAL_FAILURE(OpenPipe(p, first));
         SettleScreen();
         EXPECT_TRUE(ReadingWaitsForInput());
         EXPECT_EQ(MessageLine().substr(0, 8), " Reading");
@@ -210,10 +210,7 @@ TEST_F(BackgroundRead, APipeThatPausesBeforeItsFirstLineEndLetsKeysAct) {
 // ^Q C on a pipe waits for it to close.
 TEST_F(BackgroundRead, TextEndOnAPipeWaitsForItsEnd) {
     Pipe p;
-    p.Write("a\nb\n");
-    ReadInBackground = true;
-    HeadlessRun([] { OpenStandardInput(); });
-    ASSERT_TRUE(ReadingOn());
+    ASSERT_NO_FATAL_FAILURE(OpenPipe(p, "a\nb\n"));
     // The pipe sends the rest and closes while the command waits.
     std::string rest;
     for (int i = 0; i < 50; i++) rest += "x\n";
