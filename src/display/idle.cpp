@@ -119,11 +119,15 @@ void RecountPosition(WindowPtr w) {
         return;
     if (n != w->LineNo) RedrawPending = true;
     w->LineNo = n;
-    w->KnownLine = cur;
-    w->KnownLineNo = n;
-    w->KnownBytes = before;
-    w->KnownEdits = TextEdits;
-    w->KnownLineEnd = lineEnd;
+    // The first line needs no line remembered: a known line elsewhere (the
+    // end, which a read leaves known) stays.
+    if (cur->Prev || !known) {
+        w->KnownLine = cur;
+        w->KnownLineNo = n;
+        w->KnownBytes = before;
+        w->KnownEdits = TextEdits;
+        w->KnownLineEnd = lineEnd;
+    }
     // A cursor past the end of its line counts as standing on its last character.
     int len = TextLength(cur);
     int64_t bytes = before + (w->CursorCol > len ? len : w->CursorCol);

@@ -78,6 +78,11 @@ static struct {
     bool AtEnd;                   // a read of the file found its end
     bool LargeFile;               // a regular file larger than BlocksBeforeBackground blocks
     uint64_t Bytes;               // the bytes read from the file
+    // The records stored, as the position count walks them: their characters
+    // (TextLength) and how many end a line (do not continue), so that the end
+    // of a whole new text is known without a walk (NoteTextEnd).
+    int64_t Chars;
+    int32_t Lines;
     uint8_t LastByte;             //   and the last of them
     uint8_t Carry[IoBufferSize];  // the kept bytes while other commands use IoBuffer
 } Rd;
@@ -512,6 +517,18 @@ struct PendingLine {
 static PendingLine Pending[IoBufferSize + 1];
 constexpr int OverCopy = 128;  // a line this long or shorter is copied as this many bytes
 
+// A stored record of len bytes at text (its columns) with these Flags, as the
+// position count will take it: its characters and whether it ends a line.
+static inline void CountStored(const uint8_t* text, int len, uint16_t flags) {
+    if (flags & KeptLengthBit) {
+        Rd.Chars += flags & LengthMask;
+    } else {
+        while (len > 0 && text[len - 1] == BlankChar) len--;
+        Rd.Chars += len;
+    }
+    Rd.Lines += !(flags & ContinuesBit);
+}
+
 // The pending lines, each a record and its buffer of Len + 2 bytes as
 // StoreLoadedLine makes them, taken from the arena in one allocation of bytes
 // (the lines' rounded sizes added up), so that they lie where line-by-line
@@ -549,6 +566,7 @@ static bool StorePendingLines(int count, uint32_t bytes) {
             CopyPiece(t + 1, &IoBuffer[from], len);
         }
         t[len + 1] = BlankChar;
+        CountStored(&IoBuffer[from], len, Pending[k].Flags);
         off += RoundedBytes(uint32_t(len) + 2 + LineRecBytes);
         prev = l;
     }
@@ -586,6 +604,8 @@ static void MakeFirstLinePieces() {
     int32_t pieces = 0;
     for (LinePtr l = Rd.After; l != last;) {
         l = l->Next;
+        Rd.Chars += l->Capacity - 1 - TextLength(l);  // counted as a DOS line: now a piece
+        Rd.Lines -= !Continues(l);
         KeepLength(l, l->Capacity - 1);  // loaded records are sized exactly, one position over
         SetFlag(l, ContinuesBit);
         pieces++;
@@ -779,6 +799,7 @@ static bool ReadBlocks(ReadMode mode) {
                 t[0] = BlankChar;
                 CopyPiece(t + 1, &IoBuffer[i], len);
                 t[len + 1] = BlankChar;
+                CountStored(&IoBuffer[i], len, flags);
             }
             i = next;
         }
@@ -825,6 +846,23 @@ static bool FileEndOf(int16_t id, uint64_t& bytes, bool& open) {
     return false;
 }
 
+// A whole new text has been read: its records up to lastRecord hold chars
+// characters and end lines times, and the line after them is the text's last
+// (the rest of the line the read went in at). w's position count then knows
+// that line, as a count that walked there would leave it, so that going to
+// the end needs no walk over the text.
+static void NoteTextEnd(WindowPtr w, LinePtr lastRecord, int64_t chars, int32_t lines) {
+    const TextRec* t = TextOf(w);
+    LinePtr last = lastRecord->Next;
+    if (!t || !last || last != t->LastLine || last->Next) return;
+    const int16_t lineEnd = w->UnixText ? 1 : 2;
+    w->KnownLine = last;
+    w->KnownLineNo = lines + 1;
+    w->KnownBytes = chars + int64_t(lines) * lineEnd;
+    w->KnownEdits = TextEdits;
+    w->KnownLineEnd = lineEnd;
+}
+
 // The read's end: the line it went in at is linked again in front of the
 // file's first line, which is joined back onto it; the file is closed.
 static void CloseRead() {
@@ -852,6 +890,11 @@ static void CloseRead() {
         }
         NoteTextEdit();
     }
+    // What the first record adds to the counts, replaced below by what the
+    // line it is joined onto adds.
+    LinePtr firstRecord = Rd.Tail != cur ? cur->Next : LinePtr();
+    int64_t firstChars = firstRecord ? TextLength(firstRecord) : 0;
+    int32_t firstLines = firstRecord ? !Continues(firstRecord) : 0;
     if (Rd.Tail != cur) {
         // The join carries every window, the block and the markers from the
         // file's first line onto the line it is joined to.
@@ -876,6 +919,11 @@ static void CloseRead() {
             JoinAtCursor();
         }
         CurrentWindow = current;
+    }
+    if (Rd.WholeText && firstRecord) {
+        LinePtr lastRecord = Rd.Tail == firstRecord ? cur : Rd.Tail;
+        NoteTextEnd(w, lastRecord, Rd.Chars - firstChars + TextLength(cur),
+                    Rd.Lines - firstLines + !Continues(cur));
     }
     Rd = {};
     ExactLineSize = false;

@@ -176,6 +176,55 @@ TEST_F(BackgroundRead, APipeThatStallsShowsWhatCame) {
     EXPECT_EQ(LineText(CurrentWindow->CurLine), "second");
 }
 
+// The end of a text read whole is known when the read ends: going there needs
+// no walk over the text, and shows what a walk from the first line gives.
+TEST_F(BackgroundRead, TheEndOfATextReadIsKnownAsAWalkWouldCountIt) {
+    const std::string longLine(5000, 'w');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* lineEnd;  // of the lines put before it to make it long
+    };
+    const Case cases[] = {
+        {"DOS, trailing blanks and blank lines", "a  \r\n  b \r\n   \r\n\r\nend\r\n", "\r\n"},
+        {"DOS, no final line end", "one\r\ntwo", "\r\n"},
+        {"DOS, ^Z ends it", "x\r\ny\x1azzz\r\n", "\r\n"},
+        {"DOS, a lone LF inside a line", "a\r\nb\nc\r\n", "\r\n"},
+        {"DOS, a first line longer than a block", longLine + "\r\nnext\r\n", "\r\n"},
+        {"Unix, trailing blanks", "a  \n  b \t \n   \nend\n", "\n"},
+        {"Unix, no final line end after a long line", "one\n" + longLine, "\n"},
+        {"Unix, a first line longer than a block", longLine + "\nnext\n", "\n"},
+    };
+    for (const Case& c : cases) {
+        for (bool background : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (background ? ", read on in the main loop" : ""));
+            std::string bytes = c.bytes;
+            if (background) {
+                std::string before;
+                for (int i = 1; i <= 100000; i++) before += Numbered(i) + c.lineEnd;
+                bytes = before + bytes;
+            }
+            StartViewer();
+            PutFile("end.txt", bytes);
+            ReadInBackground = background;
+            HeadlessRun([] { OpenFile(Str<64>("D:\\END.TXT")); });
+            SettleScreen();
+            ASSERT_FALSE(ReadingOn());
+            WindowPtr w = CurrentWindow;
+            EXPECT_EQ(w->KnownLine, TextOf(w)->LastLine);
+            RunKeys(Ctrl('Q') + "C");
+            const int32_t line = w->LineNo;
+            const int64_t byte = w->BytePos;
+            w->KnownLine = LinePtr();
+            w->LineNo = 0;
+            w->BytePos = 0;
+            RunKeys("");
+            EXPECT_EQ(w->LineNo, line);
+            EXPECT_EQ(w->BytePos, byte);
+        }
+    }
+}
+
 // A pipe that pauses before its first line end (make that prints nothing for a
 // while, a line still being written): the open leaves the wait to the main
 // loop, keys act meanwhile, and the lines show as they come.
