@@ -70,14 +70,14 @@ static struct {
     LinePtr Tail;      // the last record stored (After before the first)
     LinePtr Top;       // the window's top line and cursor column when the read began
     int16_t Col;
-    bool Detached;                // After is unlinked from the text while the main loop reads on
-    int Kept;                     // bytes of an unfinished line at the front of the next block
-    bool Exhausted;               // no more input: the bytes in hand are the last
-    bool FromWatch;               // the bytes come from the file followed (DosWatchRead), not File
-    bool WholeText;               // the file makes a whole new text
-    bool AtEnd;                   // a read of the file found its end
-    bool LargeFile;               // a regular file larger than BlocksBeforeBackground blocks
-    uint64_t Bytes;               // the bytes read from the file
+    bool Detached;   // After is unlinked from the text while the main loop reads on
+    int Kept;        // bytes of an unfinished line at the front of the next block
+    bool Exhausted;  // no more input: the bytes in hand are the last
+    bool FromWatch;  // the bytes come from the file followed (DosWatchRead), not File
+    bool WholeText;  // the file makes a whole new text
+    bool AtEnd;      // a read of the file found its end
+    bool LargeFile;  // a regular file larger than BlocksBeforeBackground blocks
+    uint64_t Bytes;  // the bytes read from the file
     // The records stored, as the position count walks them: their characters
     // (TextLength) and how many end a line (do not continue), so that the end
     // of a whole new text is known without a walk (NoteTextEnd).
