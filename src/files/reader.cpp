@@ -539,6 +539,10 @@ static bool StorePendingLines(int count, uint32_t bytes) {
     uint32_t off = HeapAlloc(bytes);
     if (!off) return false;
     const uint32_t end = off + bytes;
+    // The block's lines land on memory no processor has touched yet (the
+    // populate helpers only fault it in): asking for all of its cache lines
+    // first lets their fetches overlap instead of coming one store at a time.
+    for (uint32_t o = off & ~63u; o < end; o += 64) __builtin_prefetch(HeapBase + o, 1, 0);
     LinePtr prev = Rd.Tail, after = prev->Next;
     TextRec* text = Rd.Text ? Rd.Text : TextOf(Rd.Window);
     bool atEnd = text && text->LastLine == prev;
