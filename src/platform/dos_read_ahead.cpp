@@ -385,6 +385,10 @@ bool DosReadAheadRead(int slot, int fd, void* buf, uint16_t count, uint16_t* got
             if (done == 0) *err = p.Err;
             DropRecord(slot, r->OffsetOf(r->Current) + off_t(p.Len));
             States[slot] = SlotState::Direct;
+            // Nothing to give from it: the host is read now instead, since
+            // the file may have grown after the piece was read (an empty
+            // piece read ahead is no end of the file).
+            if (done == 0 && *err == 0) return false;
             break;
         }
         NextPiece(r);
