@@ -1315,6 +1315,7 @@ bool FollowLook() {
     // A notice stays until the next key, through the growth that follows.
     if (change == DosWatchChange::Shrank) Fw.Notice = MsgFollowShrank;
     if (change == DosWatchChange::Replaced) Fw.Notice = MsgFollowReplaced;
+    if (change == DosWatchChange::Rewritten) Fw.Notice = MsgFollowRewritten;
     ShowMessage(MessageText(Fw.Notice ? Fw.Notice : MsgFollowing));
     return false;
 }

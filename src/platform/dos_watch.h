@@ -13,6 +13,10 @@ enum class DosWatchChange : uint8_t {
     Grew,      // bytes past the position: DosWatchRead gives them
     Shrank,    // the file is shorter than the position: read again from its start
     Replaced,  // the name names another file now: that one is read from its start
+    // The bytes just before the position are no longer those given (the file
+    // was truncated and written again, as long or longer, between two looks):
+    // read again from its start.
+    Rewritten,
 };
 
 constexpr uint64_t DosWatchFromEnd = ~uint64_t(0);  // DosWatchStart from the file's end now

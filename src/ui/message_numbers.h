@@ -68,3 +68,4 @@ constexpr int MsgAborts = 395;            // " aborts", after "- ^U"
 constexpr int MsgFollowing = 396;         // " Following the end of the text - any key stops"
 constexpr int MsgFollowShrank = 397;      // the file followed shrank
 constexpr int MsgFollowReplaced = 398;    // another file took the name followed
+constexpr int MsgFollowRewritten = 399;   // the file followed was written anew in place

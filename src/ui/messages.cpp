@@ -73,6 +73,7 @@ const uint8_t MessageTable[] =
     "\x8C\x01\x2E" " Following the end of the text - any key stops"
     "\x8D\x01\x45" " The file shrank: read again from its start - any key stops following"
     "\x8E\x01\x4A" " Another file took the name: read from its start - any key stops following"
+    "\x8F\x01\x4F" " The file was written anew: read again from its start - any key stops following"
     "\x00";  // with the literal's own terminator: the number 0
 // clang-format on
 

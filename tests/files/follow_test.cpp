@@ -159,6 +159,25 @@ TEST_F(Follow, ARotatedOrTruncatedFileIsReadFromItsStart) {
     EXPECT_TRUE(Following());
 }
 
+// A file truncated and written again between two looks, as long as before
+// or longer, is no growth: it is read again from its start, and says so.
+TEST_F(Follow, AFileWrittenAnewInPlaceIsReadFromItsStart) {
+    PutFile("log.txt", "one\r\ntwo\r\n");
+    Open("log.txt");
+    RunKeys(Ctrl('Q') + "t");
+    PutFile("log.txt", "ONE AGAIN\r\nTWO\r\nTHREE\r\n");
+    OneLook();
+    EXPECT_EQ(TextLines(CurrentWindow),
+              (std::vector<std::string>{"one", "two", "ONE AGAIN", "TWO", "THREE", ""}));
+    EXPECT_EQ(MessageLine(), std::string(MessageText(MsgFollowRewritten).View()).substr(0, 79));
+    ExpectAtEnd();
+    Append("log.txt", "FOUR\r\n");  // growth again
+    OneLook();
+    EXPECT_EQ(TextLines(CurrentWindow).size(), 7u);
+    EXPECT_EQ(LineText(CurrentWindow->CurLine->Prev), "FOUR");
+    EXPECT_TRUE(Following());
+}
+
 TEST_F(Follow, APipeIsFollowedAsItSends) {
     Pipe p;
     p.Write("first\n");

@@ -83,6 +83,7 @@ TEST(MessageTable, HoldsEveryEntryInOrderAndEndsWithNumberZero) {
         {396, " Following the end of the text - any key stops"},
         {397, " The file shrank: read again from its start - any key stops following"},
         {398, " Another file took the name: read from its start - any key stops following"},
+        {399, " The file was written anew: read again from its start - any key stops following"},
     };
     const uint8_t* p = MessageTable;
     for (const Entry& e : entries) {
