@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/runtime.h"
+
 // CGA colour numbers (blue = 1, red = 4, brown = 6) in ANSI order (red = 1, blue = 4).
 static const uint8_t CgaToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -74,24 +76,14 @@ void FrameInvalidate(FrameState& f) {
     f.HiddenFor = -1;
 }
 
-// n (0 to 99999) in decimal after out.
-static void AppendNumber(std::string& out, int n) {
-    char digits[8];
-    int k = 0;
-    do {
-        digits[k++] = char('0' + n % 10);
-        n /= 10;
-    } while (n > 0 && k < int(sizeof digits));
-    while (k > 0) out += digits[--k];
-}
-
 // Written out by hand: a frame moves the cursor dozens of times, and the
 // formatted print took a tenth of the first screen's own time.
 static void MoveTo(std::string& out, int row, int col) {
+    char digits[20];
     out += "\x1b[";
-    AppendNumber(out, row + 1);
+    out.append(digits, size_t(IntToDecimal(row + 1, digits)));
     out += ';';
-    AppendNumber(out, col + 1);
+    out.append(digits, size_t(IntToDecimal(col + 1, digits)));
     out += 'H';
 }
 
