@@ -86,17 +86,23 @@ TEST(FindPieces, WholeWordsAtAPieceBoundary) {
     WindowPtr w = CurrentWindow;
     LinePtr wordPiece = LineAt(w, 6);  // line 3's second piece
     ASSERT_EQ(LineText(wordPiece).substr(0, 4), "WORD");
-    RunKeys(Ctrl('Q') + "F" + "WORD" + Keys::Enter + "W" + Keys::Enter);
-    EXPECT_FALSE(CommandFailed);
-    EXPECT_EQ(w->CurLine, wordPiece);
-    EXPECT_EQ(w->CursorCol, 5);
-    EXPECT_EQ(w->LineNo, 3);
-    RunKeys(Keys::Esc + Ctrl('Q') + "C" + Ctrl('Q') + "F" + "WORD" + Keys::Enter + "WB" +
-            Keys::Enter);
-    EXPECT_FALSE(CommandFailed);
-    EXPECT_EQ(w->CurLine, wordPiece);
-    EXPECT_EQ(w->CursorCol, 1);
-    EXPECT_EQ(w->LineNo, 3);
+    // Forwards from the top the cursor lands after the word, backwards from
+    // the end on its first letter.
+    const struct {
+        std::string Keys;
+        int Col;
+    } ways[] = {
+        {Ctrl('Q') + "F" + "WORD" + Keys::Enter + "W" + Keys::Enter, 5},
+        {Keys::Esc + Ctrl('Q') + "C" + Ctrl('Q') + "F" + "WORD" + Keys::Enter + "WB" + Keys::Enter,
+         1},
+    };
+    for (const auto& way : ways) {
+        RunKeys(way.Keys);
+        EXPECT_FALSE(CommandFailed);
+        EXPECT_EQ(w->CurLine, wordPiece);
+        EXPECT_EQ(w->CursorCol, way.Col);
+        EXPECT_EQ(w->LineNo, 3);
+    }
     // Without W (U replaces the options offered) the first line's WORD comes first.
     RunKeys(Keys::Esc + Ctrl('Q') + "R" + Ctrl('Q') + "F" + "WORD" + Keys::Enter + "U" +
             Keys::Enter);
