@@ -15,11 +15,7 @@
 
 cd "$E2E_DIR" || exit 1
 printf 'the new text\n' >small.txt
-python3 -c '
-line = b"a line of the big text that is written when the key comes, padded out\n"
-with open("big.txt", "wb") as f:
-    f.write(line * 2000000)
-'
+e2e_repeat_line big.txt 2000000 $'a line of the big text that is written when the key comes, padded out\n'
 fresh() {  # the target and its older backup
     rm -f t.txt t.bak
     printf 'old text\r\n' >t.txt

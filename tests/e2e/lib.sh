@@ -98,6 +98,11 @@ e2e_wait_dead() {
     return 1
 }
 
+# FILE COUNT LINE: FILE made of LINE (its line end included) COUNT times over.
+e2e_repeat_line() {
+    python3 -c 'import sys; open(sys.argv[1], "wb").write(sys.argv[3].encode() * int(sys.argv[2]))' "$@"
+}
+
 # Report a failure with the screen as it is, and end the script.
 e2e_fail() {
     echo "FAIL: $*" >&2

@@ -20,11 +20,7 @@ fi
 
 cd "$E2E_DIR" || exit 1
 printf 'hello\n' >six.txt
-python3 -c '
-line = b"a line of the big text, which does not fit the heap a low limit leaves\n"
-with open("big.txt", "wb") as f:
-    f.write(line * 600000)
-'
+e2e_repeat_line big.txt 600000 $'a line of the big text, which does not fit the heap a low limit leaves\n'
 # The viewer on a file under the limit $2 (KiB), its exit status in rc.
 start_limited() {  # file limit
     rm -f rc err

@@ -10,11 +10,7 @@
 
 cd "$E2E_DIR" || exit 1
 # About 150 MB: writing it takes long enough to be caught under way.
-python3 -c '
-line = b"a line of the big text that is written when the signal comes, padded out\r\n"
-with open("big.txt", "wb") as f:
-    f.write(line * 2000000)
-'
+e2e_repeat_line big.txt 2000000 $'a line of the big text that is written when the signal comes, padded out\r\n'
 
 # Type ^K N name (and y when asked), and send SIGTERM as soon as the write
 # shows on the disk (a new entry in the directory).
