@@ -1000,7 +1000,7 @@ static void InsertFileLines(FileRec& f, bool mayGoOn, bool fromWatch = false, bo
     Rd.WholeText = empty && Rd.Text && !fromWatch;
     mayGoOn = mayGoOn && Rd.WholeText;
     uint64_t fileBytes = 0;
-    Rd.LargeFile = mayGoOn && !fromWatch && DosRegularFileBytes(uint16_t(f.Handle), &fileBytes) &&
+    Rd.LargeFile = mayGoOn && DosRegularFileBytes(uint16_t(f.Handle), &fileBytes) &&
                    fileBytes > uint64_t(BlocksBeforeBackground) * IoBufferSize;
     DropHeld();  // left by a read that was ended inside one of its waits (a headless run)
     StartStyles();
