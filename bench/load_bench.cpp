@@ -176,12 +176,12 @@ bool ScreenShows(const char* text) {
 
 // The text ends with a line end, so its last line is the empty one after it.
 bool AtLastLine() {
-    return CurrentWindow && CurrentWindow->CurLine && !CurrentWindow->CurLine->Next;
+    return CurrentWindow && CurrentWindow->CurLine && !NextOf(CurrentWindow->CurLine);
 }
 
 bool OnNeedleLine() {
     LinePtr l = CurrentWindow ? CurrentWindow->CurLine : LinePtr();
-    return l && LineLength(l) >= 8 && std::memcmp(&l->Text[1], "LASTLINE", 8) == 0;
+    return l && LineLength(l) >= 8 && std::memcmp(&LineBytes(l)[1], "LASTLINE", 8) == 0;
 }
 
 // The viewer with the file loaded and its first screen drawn (untimed set-up).
@@ -217,7 +217,7 @@ void BM_Load(benchmark::State& state) {
         heapUsed = freeBefore - HeapRoomMeasure().TotalFree;
         rssGain = ResidentBytes() - rssBefore;
         lines = 0;
-        for (LinePtr l = FirstLineOf(CurrentWindow); l; l = l->Next) lines++;
+        for (LinePtr l = FirstLineOf(CurrentWindow); l; l = NextOf(l)) lines++;
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations() * bytes));

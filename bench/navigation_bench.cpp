@@ -73,7 +73,7 @@ void BM_PageDownToEnd(benchmark::State& state) {
         state.PauseTiming();
         ToTop();
         state.ResumeTiming();
-        while (CurrentWindow->TopLine->Next) {
+        while (NextOf(CurrentWindow->TopLine)) {
             PageDown();
             pages++;
         }

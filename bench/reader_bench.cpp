@@ -105,7 +105,7 @@ void OpenLargeFile(benchmark::State& state) {
         state.PauseTiming();
         heapUsed = freeBefore - HeapRoomMeasure().TotalFree;
         lines = 0;
-        for (LinePtr l = FirstLineOf(CurrentWindow); l; l = l->Next) lines++;
+        for (LinePtr l = FirstLineOf(CurrentWindow); l; l = NextOf(l)) lines++;
         if (CommandFailed) state.SkipWithError("the file could not be read whole");
         state.ResumeTiming();
     }

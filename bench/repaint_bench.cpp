@@ -97,7 +97,7 @@ void BM_HeldKey400x200(benchmark::State& state) {
     Start(Kind(state.range(0)), 400, 200);
     for (auto _ : state) {
         HeadlessRun([] {
-            if (!CurrentWindow->TopLine->Next->Next) TextStart();
+            if (!NextOf(NextOf(CurrentWindow->TopLine))) TextStart();
             PageDown();
             RedrawScreen();
         });

@@ -39,7 +39,7 @@ bool BuildLines(int n) {
     for (int i = 0; i < n; i++) {
         LinePtr l = NewLine(LineChars);
         if (!l) return false;
-        std::memcpy(&l->Text[1], text, LineChars);
+        std::memcpy(&LineBytes(l)[1], text, LineChars);
         LinkAfter(last, l);
         last = l;
     }
@@ -48,11 +48,11 @@ bool BuildLines(int n) {
 
 void SetSomePositions() {
     LinePtr l = CurrentWindow->TopLine;
-    for (int i = 0; i < 1000 && l->Next; i++) l = l->Next;
+    for (int i = 0; i < 1000 && NextOf(l); i++) l = NextOf(l);
     Markers[1] = {l, 3};
-    Markers[7] = {l->Next, 5};
+    Markers[7] = {NextOf(l), 5};
     BlockBegin = {l, 1};
-    BlockEnd = {l->Next->Next, 1};
+    BlockEnd = {NextOf(NextOf(l)), 1};
 }
 
 void BuildText(benchmark::State& state) {
@@ -100,7 +100,7 @@ void LineLengthBench(benchmark::State& state) {
     LinePtr lines[Lines];
     for (LinePtr& l : lines) {
         l = NewLine(MaxLineChars);
-        std::memset(&l->Text[1], 'x', size_t(len));
+        std::memset(&LineBytes(l)[1], 'x', size_t(len));
     }
     int64_t sum = 0;
     for (auto _ : state) {

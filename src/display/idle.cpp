@@ -28,7 +28,7 @@ void MarkBlockLines() {
     int count = 0;
     // The block's end follows its begin in one text; the nil test only keeps a
     // broken block from running the walk off its text.
-    for (LinePtr line = BlockBegin.Line; line; line = line->Next) {
+    for (LinePtr line = BlockBegin.Line; line; line = NextOf(line)) {
         if (!TestFlag(line, BlockBit)) {
             SetFlag(line, BlockBit);
             RedrawPending = true;
@@ -70,13 +70,13 @@ bool CountFromCursor(WindowPtr w, LinePtr known, int lineEnd, int32_t& n, int64_
             before = w->KnownBytes + backBytes + int64_t(lines) * lineEnd;
             return true;
         }
-        if (!back->Prev) {
+        if (!PrevOf(back)) {
             const int32_t lines = backSteps - backPieces;
             n = lines + 1;
             before = backBytes + int64_t(lines) * lineEnd;
             return true;
         }
-        back = back->Prev;
+        back = PrevOf(back);
         backSteps++;
         backBytes += RecordBytes<Unix>(back, backPieces);
         if (ahead && known) {
@@ -87,7 +87,7 @@ bool CountFromCursor(WindowPtr w, LinePtr known, int lineEnd, int32_t& n, int64_
                 return true;
             }
             aheadBytes += RecordBytes<Unix>(ahead, aheadPieces);
-            ahead = ahead->Next;
+            ahead = NextOf(ahead);
             aheadSteps++;
         }
         if (step % 4 == 0 && KeyWaiting()) return false;
@@ -121,7 +121,7 @@ void RecountPosition(WindowPtr w) {
     w->LineNo = n;
     // The first line needs no line remembered: a known line elsewhere (the
     // end, which a read leaves known) stays.
-    if (cur->Prev || !known) {
+    if (PrevOf(cur) || !known) {
         w->KnownLine = cur;
         w->KnownLineNo = n;
         w->KnownBytes = before;

@@ -131,7 +131,7 @@ bool BlockColumns(LinePtr line, int* from, int* to) {
 void LayOutTextRow(LinePtr line, int left, const LayoutStyle& style) {
     const int width = ScreenWidth;
     static LaidCell cells[VideoMaxCols];
-    const uint8_t* text = &line->Text[1];
+    const uint8_t* text = &LineBytes(line)[1];
     const int len = TextLength(line);
     LayOutCells(text, len, style, left, width, cells);
     int from = 0, to = -1;
@@ -169,13 +169,13 @@ LayoutStyle TextLayout(WindowPtr w) {
 int CellOfLineColumn(WindowPtr w, LinePtr line, int col) {
     LayoutStyle s = TextLayout(w);
     if (Identity(s) || !line) return col;
-    return CellOfColumn(&line->Text[1], TextLength(line), s, col);
+    return CellOfColumn(&LineBytes(line)[1], TextLength(line), s, col);
 }
 
 int CursorCell(WindowPtr w) {
     LayoutStyle s = TextLayout(w);
     if (Identity(s)) return w->CursorCol;
-    const uint8_t* text = &w->CurLine->Text[1];
+    const uint8_t* text = &LineBytes(w->CurLine)[1];
     const int len = TextLength(w->CurLine);
     return CellOfColumn(text, len, s, ShownColumn(text, len, s, w->CursorCol));
 }
@@ -184,13 +184,13 @@ void KeepCursorOnCell(WindowPtr w) {
     LayoutStyle s = TextLayout(w);
     if (Identity(s)) return;
     w->CursorCol =
-        int16_t(ShownColumn(&w->CurLine->Text[1], TextLength(w->CurLine), s, w->CursorCol));
+        int16_t(ShownColumn(&LineBytes(w->CurLine)[1], TextLength(w->CurLine), s, w->CursorCol));
 }
 
 int StepColumn(WindowPtr w, int col, int dir) {
     LayoutStyle s = TextLayout(w);
     if (Identity(s)) return dir > 0 ? col + 1 : col - 1;
-    const uint8_t* text = &w->CurLine->Text[1];
+    const uint8_t* text = &LineBytes(w->CurLine)[1];
     const int len = TextLength(w->CurLine);
     return dir > 0 ? NextCellColumn(text, len, s, col) : PrevCellColumn(text, len, s, col);
 }
@@ -327,7 +327,7 @@ void DrawTextRow(LinePtr line, int row, int left) {
     if (line) {
         int n = TextLength(line) - left + 1;
         if (n > width) n = width;
-        if (n > 0) std::memcpy(RowChars, &line->Text[left], size_t(n));
+        if (n > 0) std::memcpy(RowChars, &LineBytes(line)[left], size_t(n));
 
         if (TestFlag(line, BlockBit)) {
             int s = BlockBegin.Col - left;
@@ -371,16 +371,16 @@ void DrawTextRow(LinePtr line, int row, int left) {
 void DrawWindowText(WindowPtr w) {
     int drawn = 0;
     const int cursorScreenRow = CursorScreenRow(w);
-    LinePtr line = w->CurLine->Next;
+    LinePtr line = NextOf(w->CurLine);
     for (int r = cursorScreenRow + 1; r <= w->BottomRow; r++) {
         DrawTextRow(line, r, w->LeftCol);
-        if (line) line = line->Next;
+        if (line) line = NextOf(line);
         if (++drawn % 4 == 0 && KeyWaiting()) return;
     }
     line = w->TopLine;
     for (int r = w->FirstTextRow; r <= cursorScreenRow; r++) {
         DrawTextRow(line, r, w->LeftCol);
-        if (line) line = line->Next;
+        if (line) line = NextOf(line);
         if (++drawn % 4 == 0 && KeyWaiting()) return;
     }
 }
@@ -438,7 +438,7 @@ void ScrollOneLine() {
         DrawTextRow(w->TopLine, w->FirstTextRow, w->LeftCol);
     } else {
         LinePtr line = w->TopLine;
-        for (int i = 0; i < w->BottomRow - w->FirstTextRow && line; i++) line = line->Next;
+        for (int i = 0; i < w->BottomRow - w->FirstTextRow && line; i++) line = NextOf(line);
         DrawTextRow(line, w->BottomRow, w->LeftCol);
     }
     if (CursorPending) PlaceCursor();

@@ -250,10 +250,10 @@ bool FillHelpText() {
             if (!l) return false;
             LinkAfter(last, l);
             last = l;
-        } else if (s.Len > first->Capacity && !GrowLine(first, s.Len)) {
+        } else if (s.Len > CapacityOf(first) && !GrowLine(first, s.Len)) {
             return false;
         }
-        for (int c = 1; c <= s.Len; c++) l->Text[c] = s[c];
+        for (int c = 1; c <= s.Len; c++) LineBytes(l)[c] = s[c];
     }
     w->UnixText = true;
     w->Utf8Text = false;

@@ -543,7 +543,7 @@ static bool StorePendingLines(int count, uint32_t bytes) {
     // populate helpers only fault it in): asking for all of its cache lines
     // first lets their fetches overlap instead of coming one store at a time.
     for (uint32_t o = off & ~63u; o < end; o += 64) __builtin_prefetch(HeapBase + o, 1, 0);
-    LinePtr prev = Rd.Tail, after = prev->Next;
+    LinePtr prev = Rd.Tail, after = NextOf(prev);
     TextRec* text = Rd.Text ? Rd.Text : TextOf(Rd.Window);
     bool atEnd = text && text->LastLine == prev;
     // Lines: the records that follow no piece going on, and the one after them.
@@ -551,13 +551,13 @@ static bool StorePendingLines(int count, uint32_t bytes) {
     for (int k = 0; k < count; k++) {
         int len = Pending[k].Len;
         LinePtr l = FarAt<LineRec>(off);
-        l->Prev = prev;
-        l->Text = FarAt<uint8_t>(off + LineRecBytes);
+        SetPrev(l, prev);
+        l->Buf = FarAt<uint8_t>(off + LineRecBytes);
         lines += !Continues(prev);
         l->Flags = Pending[k].Flags;
-        l->Capacity = int16_t(len + 1);
-        prev->Next = l;
-        uint8_t* t = l->Text.Raw();
+        l->Cap = int16_t(len + 1);
+        SetNext(prev, l);
+        uint8_t* t = LineBytes(l);
         t[0] = BlankChar;
         int from = Pending[k].Start;
         if (len <= OverCopy && from + OverCopy <= IoBufferSize + 1 &&
@@ -574,8 +574,8 @@ static bool StorePendingLines(int count, uint32_t bytes) {
         off += RoundedBytes(uint32_t(len) + 2 + LineRecBytes);
         prev = l;
     }
-    prev->Next = after;
-    if (after) after->Prev = prev;
+    SetNext(prev, after);
+    if (after) SetPrev(after, prev);
     if (after) lines += !Continues(prev);
     Rd.Tail = prev;
     NoteTextEdit();
@@ -607,10 +607,10 @@ static void MakeFirstLinePieces() {
     LinePtr last = Rd.Tail;
     int32_t pieces = 0;
     for (LinePtr l = Rd.After; l != last;) {
-        l = l->Next;
-        Rd.Chars += l->Capacity - 1 - TextLength(l);  // counted as a DOS line: now a piece
+        l = NextOf(l);
+        Rd.Chars += CapacityOf(l) - 1 - TextLength(l);  // counted as a DOS line: now a piece
         Rd.Lines -= !Continues(l);
-        KeepLength(l, l->Capacity - 1);  // loaded records are sized exactly, one position over
+        KeepLength(l, CapacityOf(l) - 1);  // loaded records are sized exactly, one position over
         SetFlag(l, ContinuesBit);
         pieces++;
     }
@@ -619,7 +619,7 @@ static void MakeFirstLinePieces() {
     // The first of them still counts; so does the line after them, which now
     // follows a piece going on, until the rest of the first line is stored.
     TextRec* text = Rd.Text ? Rd.Text : TextOf(Rd.Window);
-    if (text) text->LineCount -= pieces - 1 + (last->Next ? 1 : 0);
+    if (text) text->LineCount -= pieces - 1 + (NextOf(last) ? 1 : 0);
 }
 
 static void StartStyles() {
@@ -799,7 +799,7 @@ static bool ReadBlocks(ReadMode mode) {
                 pending++;
             } else {
                 if (!StoreLoadedLine(len + 1, flags)) return true;
-                uint8_t* t = Rd.Tail->Text.Raw();
+                uint8_t* t = LineBytes(Rd.Tail);
                 t[0] = BlankChar;
                 CopyPiece(t + 1, &IoBuffer[i], len);
                 t[len + 1] = BlankChar;
@@ -857,8 +857,8 @@ static bool FileEndOf(int16_t id, uint64_t& bytes, bool& open) {
 // the end needs no walk over the text.
 static void NoteTextEnd(WindowPtr w, LinePtr lastRecord, int64_t chars, int32_t lines) {
     const TextRec* t = TextOf(w);
-    LinePtr last = lastRecord->Next;
-    if (!t || !last || last != t->LastLine || last->Next) return;
+    LinePtr last = NextOf(lastRecord);
+    if (!t || !last || last != t->LastLine || NextOf(last)) return;
     const int16_t lineEnd = w->UnixText ? 1 : 2;
     w->KnownLine = last;
     w->KnownLineNo = lines + 1;
@@ -886,8 +886,8 @@ static void CloseRead() {
     LinePtr cur = Rd.After;
     if (Rd.Detached) {
         TextRec* t = Rd.Text ? Rd.Text : TextOf(w);
-        LinePtr first = cur->Next;
-        first->Prev = cur;
+        LinePtr first = NextOf(cur);
+        SetPrev(first, cur);
         if (t) {
             t->FirstLine = cur;
             t->LineCount += !Continues(cur);
@@ -896,7 +896,7 @@ static void CloseRead() {
     }
     // What the first record adds to the counts, replaced below by what the
     // line it is joined onto adds.
-    LinePtr firstRecord = Rd.Tail != cur ? cur->Next : LinePtr();
+    LinePtr firstRecord = Rd.Tail != cur ? NextOf(cur) : LinePtr();
     int64_t firstChars = firstRecord ? TextLength(firstRecord) : 0;
     int32_t firstLines = firstRecord ? !Continues(firstRecord) : 0;
     if (Rd.Tail != cur) {
@@ -913,7 +913,7 @@ static void CloseRead() {
         if (Rd.Detached) {
             // Where the user had gone meanwhile, the first line then its
             // joined place.
-            LinePtr first = cur->Next;
+            LinePtr first = NextOf(cur);
             w->TopLine = userTop == first ? cur : userTop;
             JoinAtCursor();
             w->CurLine = userCur == first ? cur : userCur;
@@ -941,8 +941,8 @@ static void CloseRead() {
 // the previous position) moves to that line; it is joined back at the end.
 static void DetachOpenedLine() {
     LinePtr cur = Rd.After;
-    LinePtr first = cur->Next;
-    first->Prev = LinePtr();
+    LinePtr first = NextOf(cur);
+    SetPrev(first, LinePtr());
     Rd.Text->FirstLine = first;
     Rd.Text->LineCount -= !Continues(cur);
     NoteTextEdit();
@@ -996,7 +996,7 @@ static void InsertFileLines(FileRec& f, bool mayGoOn, bool fromWatch = false, bo
     Rd.FromWatch = fromWatch;
     // Only a whole new text, an empty line and the rest after it, is shown
     // while it is read.
-    const bool empty = !cur->Prev && cur->Next && !cur->Next->Next && TextLength(cur) == 0;
+    const bool empty = !PrevOf(cur) && NextOf(cur) && !NextOf(NextOf(cur)) && TextLength(cur) == 0;
     Rd.WholeText = empty && Rd.Text && !fromWatch;
     mayGoOn = mayGoOn && Rd.WholeText;
     uint64_t fileBytes = 0;
@@ -1205,7 +1205,7 @@ static void FollowToEnd() {
 // two an empty file gives.
 static bool HoldsNothing(const TextRec* t) {
     if (!t || t->LineCount > 2) return false;
-    for (LinePtr l = t->FirstLine; l; l = l->Next)
+    for (LinePtr l = t->FirstLine; l; l = NextOf(l))
         if (TextLength(l) > 0 || Continues(l)) return false;
     return true;
 }
@@ -1260,8 +1260,8 @@ static void ReadWatchedBytes(bool fromStart) {
     const bool fresh = HoldsNothing(t);
     LinePtr at = fresh ? t->FirstLine : t->LastLine;
     bool extra = fresh && t->LineCount == 2;
-    if (!fresh && !fromStart && Fw.Open && !w->UnixText && at->Prev && TextLength(at) == 0) {
-        at = at->Prev;
+    if (!fresh && !fromStart && Fw.Open && !w->UnixText && PrevOf(at) && TextLength(at) == 0) {
+        at = PrevOf(at);
         extra = true;
     }
     w->CurLine = at;
@@ -1272,9 +1272,9 @@ static void ReadWatchedBytes(bool fromStart) {
     InsertFileLines(none, false, true, fresh);
     CommandFailed = false;
     LinePtr last = t->LastLine;
-    if (extra && last->Prev && TextLength(last) == 0 && TextLength(last->Prev) == 0 &&
-        !Continues(last->Prev))
-        JoinWithNext(last->Prev, 0);
+    if (extra && PrevOf(last) && TextLength(last) == 0 && TextLength(PrevOf(last)) == 0 &&
+        !Continues(PrevOf(last)))
+        JoinWithNext(PrevOf(last), 0);
     if (LastReadBytes > 0 || fromStart) Fw.Open = LastReadOpen;
     if (!LastReadAtEnd) StopFollowing();
 }
@@ -1342,8 +1342,8 @@ bool StoreLoadedLine(int count, uint16_t flags) {
         return false;
     }
     LinePtr l = FarAt<LineRec>(rec);
-    l->Text = FarAt<uint8_t>(buf);
-    l->Capacity = int16_t(size - 1);
+    l->Buf = FarAt<uint8_t>(buf);
+    l->Cap = int16_t(size - 1);
     l->Flags = flags;
     // LinkAfter, written out: it runs for every line of a file. The text's
     // record is looked up once per file, not once per line.
@@ -1354,13 +1354,13 @@ bool StoreLoadedLine(int count, uint16_t flags) {
         // l counts unless it is a piece of prev's line; the line after it
         // counts now by what l says, no longer by what prev said.
         t->LineCount += !Continues(prev);
-        if (prev->Next) t->LineCount += int(!(flags & ContinuesBit)) - int(!Continues(prev));
+        if (NextOf(prev)) t->LineCount += int(!(flags & ContinuesBit)) - int(!Continues(prev));
         if (t->LastLine == prev) t->LastLine = l;
     }
-    l->Prev = prev;
-    l->Next = prev->Next;
-    prev->Next = l;
-    if (l->Next) l->Next->Prev = l;
+    SetPrev(l, prev);
+    SetNext(l, NextOf(prev));
+    SetNext(prev, l);
+    if (NextOf(l)) SetPrev(NextOf(l), l);
     Rd.Tail = l;
     return true;
 }

@@ -144,10 +144,10 @@ void WriteText(const NameStr& name) {
         if (CommandAborted) break;
         int len = TextLength(line);
         if (!Room(out, len)) break;
-        std::memcpy(&IoBuffer[out.Used + 1], &line->Text[1], size_t(len));
+        std::memcpy(&IoBuffer[out.Used + 1], &LineBytes(line)[1], size_t(len));
         out.Used += len;
         bool ends = !Continues(line);
-        line = line->Next;
+        line = NextOf(line);
         if (line && ends) AddLineEnd(out);
     }
     Finish(out, !line && !CommandFailed && !CommandAborted, device);
@@ -206,10 +206,10 @@ void WriteBlock(const NameStr& name) {
         if (!Room(out, count)) break;
         if (count > 0) {
             uint8_t* dst = &IoBuffer[out.Used + 1];
-            int stored = line->Capacity - from + 1;
+            int stored = CapacityOf(line) - from + 1;
             if (stored > count) stored = count;
             if (stored > 0)
-                std::memcpy(dst, &line->Text[from], size_t(stored));
+                std::memcpy(dst, &LineBytes(line)[from], size_t(stored));
             else
                 stored = 0;
             std::memset(dst + stored, BlankChar, size_t(count - stored));
@@ -220,7 +220,7 @@ void WriteBlock(const NameStr& name) {
             break;
         }
         bool ends = !Continues(line);
-        line = line->Next;
+        line = NextOf(line);
         if (ends) AddLineEnd(out);
     }
     Finish(out, !line && !CommandFailed && !CommandAborted, device);

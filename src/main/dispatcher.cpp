@@ -109,7 +109,7 @@ void FilesAndWindowsGroup(uint8_t code) {
 // asked only after a command that freed a text.
 bool LineShownSomewhere(LinePtr line) {
     WindowPtr shown = FindWindow(FirstWindow, [line](WindowPtr w) {
-        for (LinePtr l = FirstLineOf(w); l; l = l->Next)
+        for (LinePtr l = FirstLineOf(w); l; l = NextOf(l))
             if (l == line) return true;
         return false;
     });

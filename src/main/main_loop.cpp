@@ -81,7 +81,7 @@ bool IdleWork() {
         // The counts wait for the read, but a cursor on its text's first line
         // costs nothing to count: the first screen shows Line 1 and Byte 1.
         ForEachWindow(CurrentWindow, [](WindowPtr w) {
-            if (!w->CurLine->Prev) RecountPosition(w);
+            if (!PrevOf(w->CurLine)) RecountPosition(w);
         });
         bool over = ReadSlice();
         if (!FollowLook()) return false;

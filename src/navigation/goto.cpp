@@ -10,9 +10,9 @@ namespace {
 
 // Does w's text hold line? Searched from w's top line both ways.
 bool WindowShowsLine(WindowPtr w, LinePtr line) {
-    for (LinePtr l = w->TopLine; l; l = l->Next)
+    for (LinePtr l = w->TopLine; l; l = NextOf(l))
         if (l == line) return true;
-    for (LinePtr l = w->TopLine->Prev; l; l = l->Prev)
+    for (LinePtr l = PrevOf(w->TopLine); l; l = PrevOf(l))
         if (l == line) return true;
     return false;
 }
@@ -24,13 +24,13 @@ int32_t NumberOfLine(WindowPtr w, LinePtr line) {
     const TextRec* t = TextOf(w);
     int32_t backSteps = 0, aheadSteps = 0;
     for (LinePtr back = line, ahead = line;;) {
-        if (!back->Prev) return backSteps + 1;
-        if (t && ahead && !ahead->Next) return t->LineCount - aheadSteps;
+        if (!PrevOf(back)) return backSteps + 1;
+        if (t && ahead && !NextOf(ahead)) return t->LineCount - aheadSteps;
         backSteps += StartsLine(back);
-        back = back->Prev;
+        back = PrevOf(back);
         if (ahead) {
             aheadSteps += !Continues(ahead);
-            ahead = ahead->Next;
+            ahead = NextOf(ahead);
         }
     }
 }
@@ -53,7 +53,7 @@ void GoToPos(TextPos p) {
         return;
     }
     CurrentWindow = w;
-    while (w->CurLine->Prev && w->CurLine != w->TopLine && w->CurLine != p.Line) LineUp();
+    while (PrevOf(w->CurLine) && w->CurLine != w->TopLine && w->CurLine != p.Line) LineUp();
     // Down as LineDown repeated would go, in one walk: the cursor moves down the
     // window until the bottom row, then the view scrolls with it.
     {
@@ -62,12 +62,12 @@ void GoToPos(TextPos p) {
         int row = w->CursorRow;
         int32_t moved = 0;
         bool scrolled = false;
-        while (cur->Next && cur != p.Line) {
+        while (NextOf(cur) && cur != p.Line) {
             moved += !Continues(cur);
-            cur = cur->Next;
+            cur = NextOf(cur);
             scrolled = row > rows - 1;
             if (scrolled)
-                top = top->Next;
+                top = NextOf(top);
             else
                 row++;
         }
@@ -103,7 +103,7 @@ void GoToLineBelow(LinePtr line, int32_t d, int32_t lines, int col) {
         return;
     }
     LinePtr top = line;
-    for (int i = 1; i < rows; i++) top = top->Prev;
+    for (int i = 1; i < rows; i++) top = PrevOf(top);
     ScrollStep = -1;
     w->TopLine = top;
     w->CurLine = line;
@@ -152,15 +152,15 @@ void GoToLineNumber(int32_t n) {
                 if (i <= n) break;
                 i--;
             }
-            line = line->Prev;
+            line = PrevOf(line);
         }
     } else {
         line = FirstLineOf(w);
-        while (i < n && line->Next) {
-            line = line->Next;
+        while (i < n && NextOf(line)) {
+            line = NextOf(line);
             i += StartsLine(line);
         }
-        while (!StartsLine(line)) line = line->Prev;  // no more lines: the last one's start
+        while (!StartsLine(line)) line = PrevOf(line);  // no more lines: the last one's start
     }
     w->CurLine = line;
     w->TopLine = line;

@@ -14,7 +14,7 @@ namespace {
 // T[k] of the line is a word character. T[0] belongs to no column, and the
 // columns past the buffer count as blanks, as those past the text do.
 bool WordAt(LinePtr line, int k) {
-    return k > 0 && k <= line->Capacity && IsWordChar(line->Text[k]);
+    return k > 0 && k <= CapacityOf(line) && IsWordChar(LineBytes(line)[k]);
 }
 
 // Where the word scans start: the cursor column, or the first column past the
@@ -22,7 +22,7 @@ bool WordAt(LinePtr line, int k) {
 // instead would make the result depend on how large the buffer happens to be:
 // a text read from a file has buffers that end with the text.
 int ScanStart(WindowPtr w) {
-    int cap = w->CurLine->Capacity;
+    int cap = CapacityOf(w->CurLine);
     return w->CursorCol > cap ? cap + 1 : w->CursorCol;
 }
 
@@ -64,7 +64,7 @@ void CharRight() {
 void WordLeft() {
     WindowPtr w = CurrentWindow;
     if (w->CursorCol <= 1) {
-        if (w->CurLine->Prev) {
+        if (PrevOf(w->CurLine)) {
             LineUp();
             LineEnd();
         }
@@ -96,9 +96,9 @@ void WordLeft() {
 // A word that fills the buffer leaves the cursor just after it.
 void WordRight() {
     WindowPtr w = CurrentWindow;
-    if (!w->CurLine->Next && TextLength(w->CurLine) <= w->CursorCol) return;
+    if (!NextOf(w->CurLine) && TextLength(w->CurLine) <= w->CursorCol) return;
     LinePtr t = w->CurLine;
-    const int cap = t->Capacity;
+    const int cap = CapacityOf(t);
     int k = ScanStart(w);
     if (WordAt(t, k)) {
         while (k <= cap && WordAt(t, k)) k++;
@@ -123,11 +123,11 @@ void WordRight() {
 void LineUp() {
     WindowPtr w = CurrentWindow;
     ScrollStep = 0;
-    if (!w->CurLine->Prev) return;
+    if (!PrevOf(w->CurLine)) return;
     if (StartsLine(w->CurLine)) w->LineNo--;
-    w->CurLine = w->CurLine->Prev;
+    w->CurLine = PrevOf(w->CurLine);
     if (w->CursorRow == 1) {
-        w->TopLine = w->TopLine->Prev;
+        w->TopLine = PrevOf(w->TopLine);
         ScrollStep = 1;
     } else {
         w->CursorRow--;
@@ -138,11 +138,11 @@ void LineUp() {
 void LineDown() {
     WindowPtr w = CurrentWindow;
     ScrollStep = 0;
-    if (!w->CurLine->Next) return;
+    if (!NextOf(w->CurLine)) return;
     if (!Continues(w->CurLine)) w->LineNo++;
-    w->CurLine = w->CurLine->Next;
+    w->CurLine = NextOf(w->CurLine);
     if (w->CursorRow > TextRows(w) - 1) {
-        w->TopLine = w->TopLine->Next;
+        w->TopLine = NextOf(w->TopLine);
         ScrollStep = -1;
     } else {
         w->CursorRow++;
@@ -152,11 +152,11 @@ void LineDown() {
 // The view one line up; the cursor keeps its line unless that leaves the window.
 void ScrollUp() {
     WindowPtr w = CurrentWindow;
-    if (!w->TopLine->Prev) return;
-    w->TopLine = w->TopLine->Prev;
+    if (!PrevOf(w->TopLine)) return;
+    w->TopLine = PrevOf(w->TopLine);
     if (w->CursorRow > TextRows(w) - 1) {
         if (StartsLine(w->CurLine)) w->LineNo--;
-        w->CurLine = w->CurLine->Prev;
+        w->CurLine = PrevOf(w->CurLine);
     } else {
         w->CursorRow++;
     }
@@ -166,11 +166,11 @@ void ScrollUp() {
 // The view one line down, until the last line is on the top row.
 void ScrollDown() {
     WindowPtr w = CurrentWindow;
-    if (!w->TopLine->Next) return;
-    w->TopLine = w->TopLine->Next;
+    if (!NextOf(w->TopLine)) return;
+    w->TopLine = NextOf(w->TopLine);
     if (w->CursorRow == 1) {
         if (!Continues(w->CurLine)) w->LineNo++;
-        w->CurLine = w->CurLine->Next;
+        w->CurLine = NextOf(w->CurLine);
     } else {
         w->CursorRow--;
     }
@@ -182,13 +182,13 @@ void ScrollDown() {
 void PageDown() {
     WindowPtr w = CurrentWindow;
     const int steps = TextRows(w) - 1;
-    for (int i = 0; i < steps && w->TopLine->Next; i++) {
-        w->TopLine = w->TopLine->Next;
-        if (!w->CurLine->Next) {
+    for (int i = 0; i < steps && NextOf(w->TopLine); i++) {
+        w->TopLine = NextOf(w->TopLine);
+        if (!NextOf(w->CurLine)) {
             w->CursorRow--;
         } else {
             if (!Continues(w->CurLine)) w->LineNo++;
-            w->CurLine = w->CurLine->Next;
+            w->CurLine = NextOf(w->CurLine);
         }
     }
 }
@@ -199,10 +199,10 @@ void PageUp() {
     WindowPtr w = CurrentWindow;
     const int rows = TextRows(w);
     int i = 1;
-    for (; i < rows && w->TopLine->Prev; i++) {
-        w->TopLine = w->TopLine->Prev;
+    for (; i < rows && PrevOf(w->TopLine); i++) {
+        w->TopLine = PrevOf(w->TopLine);
         if (StartsLine(w->CurLine)) w->LineNo--;
-        w->CurLine = w->CurLine->Prev;
+        w->CurLine = PrevOf(w->CurLine);
     }
     for (; i < rows; i++) LineUp();
 }
@@ -231,16 +231,16 @@ void TextEnd() {
     int row = w->CursorRow;
     int32_t moved = 0;
     // Steps that only move the cursor down the window...
-    while (row <= rows - 1 && cur->Next) {
+    while (row <= rows - 1 && NextOf(cur)) {
         moved += !Continues(cur);
-        cur = cur->Next;
+        cur = NextOf(cur);
         row++;
     }
     const TextRec* t = TextOf(w);
-    if (cur->Next && t) {
+    if (NextOf(cur) && t) {
         // ...then steps that scroll the view with it, to the last line.
         LinePtr top = t->LastLine;
-        for (int i = 1; i < row && top->Prev; i++) top = top->Prev;
+        for (int i = 1; i < row && PrevOf(top); i++) top = PrevOf(top);
         ScrollStep = -1;
         w->CurLine = t->LastLine;
         w->TopLine = top;
@@ -251,10 +251,10 @@ void TextEnd() {
     }
     LinePtr top = w->TopLine;
     bool scrolled = false;
-    while (cur->Next) {  // no record of the text: walked
+    while (NextOf(cur)) {  // no record of the text: walked
         moved += !Continues(cur);
-        cur = cur->Next;
-        top = top->Next;
+        cur = NextOf(cur);
+        top = NextOf(top);
         scrolled = true;
     }
     if (cur != w->CurLine) ScrollStep = scrolled ? -1 : 0;
@@ -290,8 +290,8 @@ void WindowBottom() {
     const int rows = TextRows(w);
     w->CurLine = w->TopLine;
     w->CursorRow = 1;
-    while (w->CursorRow <= rows - 1 && w->CurLine->Next) {
+    while (w->CursorRow <= rows - 1 && NextOf(w->CurLine)) {
         w->CursorRow++;
-        w->CurLine = w->CurLine->Next;
+        w->CurLine = NextOf(w->CurLine);
     }
 }

@@ -95,19 +95,19 @@ void ParseOptions() {
 // then the line end if it is reached (CR LF, or blanks at the end of the
 // text). Its length: len + 2 for a record that ends its line.
 int FillSearchBuffer(LinePtr line, int len, int want) {
-    if (len > 0) std::memcpy(&IoBuffer[1], line->Text.Raw() + 1, size_t(len));
+    if (len > 0) std::memcpy(&IoBuffer[1], LineBytes(line) + 1, size_t(len));
     int n = len;
     LinePtr l = line;
-    while (Continues(l) && l->Next) {
+    while (Continues(l) && NextOf(l)) {
         if (n - len >= want) return n;
-        l = l->Next;
+        l = NextOf(l);
         const int k = TextLength(l);
         const int take = k < want - (n - len) ? k : want - (n - len);
-        if (take > 0) std::memcpy(&IoBuffer[n + 1], l->Text.Raw() + 1, size_t(take));
+        if (take > 0) std::memcpy(&IoBuffer[n + 1], LineBytes(l) + 1, size_t(take));
         n += take;
         if (take < k) return n;
     }
-    if (l->Next) {
+    if (NextOf(l)) {
         IoBuffer[n + 1] = CR;
         IoBuffer[n + 2] = LF;
     } else {
@@ -122,10 +122,10 @@ int FillSearchBuffer(LinePtr line, int len, int want) {
 void FillByteBefore(LinePtr line) {
     IoBuffer[0] = BlankChar;
     for (LinePtr l = line; !StartsLine(l);) {
-        l = l->Prev;
+        l = PrevOf(l);
         const int k = TextLength(l);
         if (k > 0) {
-            IoBuffer[0] = l->Text[k];
+            IoBuffer[0] = LineBytes(l)[k];
             return;
         }
     }
@@ -157,7 +157,7 @@ __attribute__((always_inline)) inline int TailLength(uint16_t flags, int cap, co
 
 // TextLength, without a call for most records.
 inline int RecordLength(LinePtr line) {
-    const int k = TailLength(line->Flags, line->Capacity, line->Text.Raw());
+    const int k = TailLength(line->Flags, CapacityOf(line), LineBytes(line));
     return k >= 0 ? k : LineLength(line);
 }
 
@@ -241,9 +241,9 @@ template <bool Fold>
 __attribute__((always_inline)) inline bool LineMayMatch(LinePtr line, const PStr<80>& p,
                                                         const PairProbe& q) {
     const int m = p.Length();
-    const int cap = line->Capacity;
-    const uint8_t* t = line->Text.Raw();  // t[1..cap] are the columns
-    const int last = cap - m + 1;         // the rightmost start
+    const int cap = CapacityOf(line);
+    const uint8_t* t = LineBytes(line);  // t[1..cap] are the columns
+    const int last = cap - m + 1;        // the rightmost start
 #if defined(__SSE2__)
     // The starts 1 .. WindowStarts of most lines in one go, with no loop whose
     // end changes from line to line: the bytes looked at may run past the
@@ -385,17 +385,17 @@ __attribute__((target("avx2"))) int32_t EmptyRunLength(LinePtr line, LinePtr sto
     int16_t caps[RunLines];        // and its capacity
     const int m = p.Length();
     int n = 0;
-    const uint32_t first = line ? line->Text.Off : 0;  // the first record's buffer
+    const uint32_t first = line ? LineBytesOff(line) : 0;  // the first record's buffer
     uint32_t near = 0;  // the buffer of the next record (upwards: the one walked last)
     uint16_t kept = 0;  // KeptLengthBit: some record keeps its length
     LinePtr l = line;
     for (; l && n < RunLines && l != stop && l != stop2 && !Continues(l);
-         l = Up ? l->Prev : l->Next) {
-        const uint32_t t = l->Text.Off;
+         l = Up ? PrevOf(l) : NextOf(l)) {
+        const uint32_t t = LineBytesOff(l);
         // The walk waits for each record before the next: the bytes ahead are
         // asked for early, so that it finds them at hand.
         __builtin_prefetch(HeapBase + (Up ? (t > 8192 ? t - 8192 : 0) : t + 8192));
-        const int16_t c = l->Capacity;
+        const int16_t c = CapacityOf(l);
         const uint32_t end = t + BufferBytes(c) + uint32_t(sizeof(LineRec));  // the next buffer
         if constexpr (Up) {
             if (n > 0 && (end != near || first - t > RunBytes)) break;
@@ -541,9 +541,9 @@ constexpr int MaxParts = 8;  // an occurrence crosses a piece boundary at most a
 // pieces of its line; their number.
 int OccurrenceParts(LinePtr line, int s, int len, OccurrencePart* parts) {
     int n = 0;
-    for (LinePtr l = line; l && n < MaxParts; l = l->Next, s = 1) {
+    for (LinePtr l = line; l && n < MaxParts; l = NextOf(l), s = 1) {
         const int avail = TextLength(l) - s + 1;
-        if (avail >= len || !Continues(l) || !l->Next) {
+        if (avail >= len || !Continues(l) || !NextOf(l)) {
             parts[n++] = {l, s, s + len - 1};
             break;
         }
@@ -620,7 +620,7 @@ int16_t LineEndBytes(WindowPtr w) {
 // has changed since.
 StartCount CountAtCursor(WindowPtr w) {
     StartCount s{false, 0, 0, TextEdits, LineEndBytes(w)};
-    if (!w->CurLine->Prev) {
+    if (!PrevOf(w->CurLine)) {
         s.Known = true;
         s.LineNo = 1;
     } else if (w->KnownLine == w->CurLine && w->KnownEdits == TextEdits &&
@@ -784,10 +784,10 @@ LinePtr SearchFrom(LinePtr line, const PStr<80>& p, int& col) {
             if (Backward) {
                 tail = skip || toEnd ? MaxLineChars + 2 : col;
                 lines += StartsLine(line);
-                line = line->Prev;
+                line = PrevOf(line);
             } else {
                 lines += !Continues(line);
-                line = line->Next;
+                line = NextOf(line);
             }
             if (!line) break;
             passed++;
@@ -932,7 +932,7 @@ void FindCommand() {
         // Just after the occurrence: in a later piece when it crosses into one.
         OccurrencePart parts[MaxParts];
         const int k = OccurrenceParts(line, col, len, parts);
-        for (LinePtr l = line; l != parts[k - 1].Line; l = l->Next) {
+        for (LinePtr l = line; l != parts[k - 1].Line; l = NextOf(l)) {
             records++;
             pieceBytes += TextLength(l);
         }
@@ -941,7 +941,7 @@ void FindCommand() {
         if (to.Col > TextLength(to.Line) &&
             Continues(to.Line)) {  // the next byte is the next piece's
             pieceBytes += TextLength(to.Line);
-            to.Line = to.Line->Next;
+            to.Line = NextOf(to.Line);
             to.Col = 1;
             records++;
         }

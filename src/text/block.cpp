@@ -17,14 +17,14 @@ bool NoBlock() {
 // True when the block is not valid: an end unset, in another text, above the
 // begin, or not after it on the same line.
 bool BlockReversed() {
-    for (LinePtr l = BlockBegin.Line; l; l = l->Next)
+    for (LinePtr l = BlockBegin.Line; l; l = NextOf(l))
         if (l == BlockEnd.Line) return l == BlockBegin.Line && BlockBegin.Col >= BlockEnd.Col;
     return true;
 }
 
 // Is (line, col) in the block, both end columns included? Hidden or not.
 bool InBlock(LinePtr line, int col) {
-    for (LinePtr l = BlockBegin.Line; l; l = l->Next) {
+    for (LinePtr l = BlockBegin.Line; l; l = NextOf(l)) {
         bool begin = l == BlockBegin.Line, end = l == BlockEnd.Line;
         if (l == line) {
             if (begin && end) return BlockBegin.Col <= col && col <= BlockEnd.Col;
@@ -47,8 +47,8 @@ void ClearBlockFlags() {
         for (int k = 0; k < nd; k++) seen = seen || done[k] == w->TextId;
         if (!seen && w->TopLine) {
             done[nd++] = w->TextId;
-            for (LinePtr l = w->TopLine; l; l = l->Prev) ClearFlag(l, BlockBit);
-            for (LinePtr l = w->TopLine->Next; l; l = l->Next) ClearFlag(l, BlockBit);
+            for (LinePtr l = w->TopLine; l; l = PrevOf(l)) ClearFlag(l, BlockBit);
+            for (LinePtr l = NextOf(w->TopLine); l; l = NextOf(l)) ClearFlag(l, BlockBit);
         }
     });
 }
@@ -100,14 +100,14 @@ void MarkWord() {
     BlockBegin.Line = BlockEnd.Line = l;
     int i = w->CursorCol > len ? len : w->CursorCol;
     if (i < 1) i = 1;
-    if (IsWordChar(l->Text[i])) {
-        while (i > 0 && IsWordChar(l->Text[i])) i--;
+    if (IsWordChar(LineBytes(l)[i])) {
+        while (i > 0 && IsWordChar(LineBytes(l)[i])) i--;
         i++;
     } else {
-        while (i <= len && !IsWordChar(l->Text[i])) i++;
+        while (i <= len && !IsWordChar(LineBytes(l)[i])) i++;
     }
     BlockBegin.Col = int16_t(i);
-    while (i <= len && IsWordChar(l->Text[i])) i++;
+    while (i <= len && IsWordChar(LineBytes(l)[i])) i++;
     BlockEnd.Col = int16_t(i);
     ClearBlockFlags();
     BlockHidden = false;

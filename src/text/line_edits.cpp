@@ -20,17 +20,17 @@ void LinkAfter(LinePtr l, LinePtr n) {
         if (!Continues(l)) t->LineCount++;
         if (t->LastLine == l) t->LastLine = n;
     }
-    n->Prev = l;
-    n->Next = l->Next;
-    l->Next = n;
-    if (n->Next) n->Next->Prev = n;
+    SetPrev(n, l);
+    SetNext(n, NextOf(l));
+    SetNext(l, n);
+    if (NextOf(n)) SetPrev(NextOf(n), n);
 }
 
 // Column of the first non-blank character, 0 for a line of blanks.
 int IndentOf(LinePtr l) {
     int len = TextLength(l);
     for (int i = 1; i <= len; i++)
-        if (l->Text[i] != BlankChar) return i;
+        if (LineBytes(l)[i] != BlankChar) return i;
     return 0;
 }
 
@@ -55,8 +55,8 @@ LinePtr SplitLine(LinePtr l, int c) {
     }
     LinkAfter(l, nl);
     if (n > 0) {
-        std::memcpy(&nl->Text[1], &l->Text[c], size_t(n));
-        std::memset(&l->Text[c], BlankChar, size_t(n));
+        std::memcpy(&LineBytes(nl)[1], &LineBytes(l)[c], size_t(n));
+        std::memset(&LineBytes(l)[c], BlankChar, size_t(n));
     }
     bool moved = false, left = false;
     for (TextPos& m : Markers) {
@@ -86,8 +86,8 @@ bool InsertBlanks(LinePtr l, int c, int k) {
     NoteTextEdit();
     // Blanks put in past a kept length fill the gap up to them as well.
     if (TestFlag(l, KeptLengthBit)) KeepLength(l, (c - 1 > len ? c - 1 : len) + k);
-    if (c <= len) std::memmove(&l->Text[c + k], &l->Text[c], size_t(len - c + 1));
-    std::memset(&l->Text[c], BlankChar, size_t(k));
+    if (c <= len) std::memmove(&LineBytes(l)[c + k], &LineBytes(l)[c], size_t(len - c + 1));
+    std::memset(&LineBytes(l)[c], BlankChar, size_t(k));
     for (TextPos& m : Markers)
         if (m.Line == l && m.Col >= c) m.Col = int16_t(m.Col + k);
     // Blanks put in at the block's first column fall inside the block, while a
@@ -104,25 +104,25 @@ void DetachFromWindows(LinePtr p) {
         if (!w->TopLine) return;
         if (w->TopLine == p) {
             if (w->CurLine == p) {
-                w->CurLine = p->Prev;
+                w->CurLine = PrevOf(p);
                 w->CursorRow = 1;
             }
-            w->TopLine = p->Prev;
+            w->TopLine = PrevOf(p);
         } else if (w->CurLine == p) {
-            if (!p->Next) {
-                w->CurLine = p->Prev;
+            if (!NextOf(p)) {
+                w->CurLine = PrevOf(p);
                 w->CursorRow = int16_t(w->CursorRow - 1);
             } else {
-                w->CurLine = p->Next;
+                w->CurLine = NextOf(p);
             }
         } else {
             LinePtr l = w->TopLine;
-            while (l && l != w->CurLine && l != p) l = l->Next;
+            while (l && l != w->CurLine && l != p) l = NextOf(l);
             if (l != p) return;
-            if (!w->CurLine->Next)
+            if (!NextOf(w->CurLine))
                 w->CursorRow = int16_t(w->CursorRow - 1);
             else
-                w->CurLine = w->CurLine->Next;
+                w->CurLine = NextOf(w->CurLine);
         }
     });
 }
@@ -158,22 +158,22 @@ static void JoinLines(LinePtr l, LinePtr x, int a) {
     }
     if (moved && !MarkersHidden) SetFlag(l, MarkerBit);
     int len = TextLength(x);
-    if (len > 0) std::memcpy(&l->Text[a + 1], &x->Text[1], size_t(len));
+    if (len > 0) std::memcpy(&LineBytes(l)[a + 1], &LineBytes(x)[1], size_t(len));
     // l ends where x ended, and goes on where x went on.
     if (TestFlag(l, KeptLengthBit) || TestFlag(x, KeptLengthBit)) KeepLength(l, a + len);
     if (Continues(x))
         SetFlag(l, ContinuesBit);
     else
         ClearFlag(l, ContinuesBit);
-    l->Next = x->Next;
-    if (l->Next) l->Next->Prev = l;
+    SetNext(l, NextOf(x));
+    if (NextOf(l)) SetPrev(NextOf(l), l);
     FreeLine(x);
 }
 
 // The line after l is appended at column a + 1 of l and removed. Does nothing
 // when l is the last line or l cannot hold the result (error 41 or 35).
 void JoinWithNext(LinePtr l, int a) {
-    LinePtr x = l->Next;
+    LinePtr x = NextOf(l);
     if (!x) return;
     if (a < 0) a = 0;
     if (!GrowLine(l, a + TextLength(x))) return;
@@ -244,10 +244,10 @@ void SyncWindow(WindowPtr w) {
     int rows = TextRows(w);
     w->CursorRow = 1;
     for (LinePtr l = w->TopLine; l && l != w->CurLine;) {
-        l = l->Next;
+        l = NextOf(l);
         if (!l) break;  // CurLine not below TopLine: leave TopLine on the text
         if (w->CursorRow >= rows)
-            w->TopLine = w->TopLine->Next;
+            w->TopLine = NextOf(w->TopLine);
         else
             w->CursorRow = int16_t(w->CursorRow + 1);
     }

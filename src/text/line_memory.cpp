@@ -56,12 +56,12 @@ LinePtr NewLine(int n) {
         return LinePtr();
     }
     LinePtr l = FarAt<LineRec>(rec);
-    l->Next = LinePtr();
-    l->Prev = LinePtr();
-    l->Text = FarAt<uint8_t>(buf);
+    SetNext(l, LinePtr());
+    SetPrev(l, LinePtr());
+    l->Buf = FarAt<uint8_t>(buf);
     l->Flags = 0;
-    l->Capacity = int16_t(size - 1);
-    std::memset(l->Text.Raw(), BlankChar, size);
+    l->Cap = int16_t(size - 1);
+    std::memset(LineBytes(l), BlankChar, size);
     return l;
 }
 
@@ -69,7 +69,7 @@ LinePtr NewLine(int n) {
 // stays the same, so every reference to the line stays valid. False after
 // error 41 or 35, with the line unchanged.
 bool GrowLine(LinePtr line, int n) {
-    if (line->Capacity > n) return true;
+    if (CapacityOf(line) > n) return true;
     if (n > MaxLineChars) {
         ShowError(ErrLineTooLong);
         return false;
@@ -84,20 +84,20 @@ bool GrowLine(LinePtr line, int n) {
         ShowError(ErrNoMemory);
         return false;
     }
-    uint32_t old = uint32_t(line->Capacity) + 1;
+    uint32_t old = uint32_t(CapacityOf(line)) + 1;
     uint8_t* p = HeapBase + buf;
-    std::memcpy(p, line->Text.Raw(), old);
+    std::memcpy(p, LineBytes(line), old);
     std::memset(p + old, BlankChar, size - old);
-    HeapFree(line->Text.Off, old);
-    line->Text = FarAt<uint8_t>(buf);
-    line->Capacity = int16_t(size - 1);
+    HeapFree(LineBytesOff(line), old);
+    line->Buf = FarAt<uint8_t>(buf);
+    line->Cap = int16_t(size - 1);
     return true;
 }
 
 // Buffer, then record. The caller has unlinked the line (or is freeing its
 // whole text) and has moved the block and the markers off it.
 void FreeLine(LinePtr line) {
-    HeapFree(line->Text.Off, uint32_t(line->Capacity) + 1);
+    HeapFree(LineBytesOff(line), uint32_t(CapacityOf(line)) + 1);
     HeapFree(line.Off, LineRecBytes);
 }
 
@@ -122,7 +122,7 @@ void FreeText(WindowPtr w) {
 
     LinePtr l = FirstLineOf(w);
     while (l) {
-        LinePtr next = l->Next;
+        LinePtr next = NextOf(l);
         for (int i = 0; i < nw; i++) {
             if (watched[i]->Line != l) continue;
             if (watched[i] == &BlockBegin || watched[i] == &BlockEnd) {
@@ -150,9 +150,9 @@ void FreeText(WindowPtr w) {
 // Column of the last non-blank character, 0 when there is none. Only the blank
 // ends a line's text: tabs and control characters count as characters.
 int LineLength(LinePtr line) {
-    int i = line->Capacity;
+    int i = CapacityOf(line);
     if (i <= 0) return 0;
-    const uint8_t* p = line->Text.Raw();  // p[1..i] are the columns
+    const uint8_t* p = LineBytes(line);  // p[1..i] are the columns
     constexpr uint64_t Blanks = 0x2020202020202020ull;
     static_assert(std::endian::native == std::endian::little,
                   "the word scan reads bytes in little-endian order");

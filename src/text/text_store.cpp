@@ -15,7 +15,7 @@ constexpr int HeapOverflowError = 203;  // the run time's error when the heap ca
 LinePtr FirstLineOf(WindowPtr w) {
     LinePtr l = w->TopLine;
     if (!l) return l;
-    while (l->Prev) l = l->Prev;
+    while (PrevOf(l)) l = PrevOf(l);
     return l;
 }
 
@@ -64,7 +64,7 @@ TextRec* TextOfLine(LinePtr l) {
         return TextOf(w);
     if (CurrentWindow && (CurrentWindow->CurLine == l || CurrentWindow->TopLine == l))
         return TextOf(CurrentWindow);
-    while (l->Next) l = l->Next;
+    while (NextOf(l)) l = NextOf(l);
     for (TextRec& t : Texts)
         if (t.LastLine == l) return &t;
     return nullptr;
@@ -95,7 +95,7 @@ void CountText(WindowPtr w) {
     LinePtr l = FirstLineOf(w);
     t->FirstLine = l;
     int32_t n = 1;
-    for (; l->Next; l = l->Next)
+    for (; NextOf(l); l = NextOf(l))
         if (!Continues(l)) n++;
     t->LastLine = l;
     t->LineCount = n;

@@ -19,11 +19,11 @@ using BytePtr = FarPtr<uint8_t>;
 
 // One line of a text: 16 bytes on the heap, its buffer apart.
 struct LineRec {
-    LinePtr Next;      // the following line; nil on the last line
-    LinePtr Prev;      // the preceding line; nil on the first line
-    BytePtr Text;      // Capacity + 1 bytes; byte 0 belongs to no column
-    uint16_t Flags;    // MarkerBit, BlockBit, ContinuesBit, KeptLengthBit and the kept length
-    int16_t Capacity;  // character positions in the buffer, 0 to 999
+    LinePtr NextRec;  // the following line; nil on the last line
+    LinePtr PrevRec;  // the preceding line; nil on the first line
+    BytePtr Buf;      // Cap + 1 bytes; byte 0 belongs to no column
+    uint16_t Flags;   // MarkerBit, BlockBit, ContinuesBit, KeptLengthBit and the kept length
+    int16_t Cap;      // character positions in the buffer, 0 to 999
 };
 static_assert(sizeof(LineRec) == 16, "the room test counts a line record as 16 bytes");
 
@@ -37,6 +37,31 @@ constexpr uint16_t BlockBit = 0x4000;   // the line is drawn with block highligh
 constexpr uint16_t ContinuesBit = 0x2000;   // the line goes on in the next record
 constexpr uint16_t KeptLengthBit = 0x1000;  // the bits of LengthMask hold the record's length
 constexpr uint16_t LengthMask = 0x03FF;     // the kept length, 0 to 999
+
+// A line's links, buffer and capacity: every reach into them goes through
+// these, so that how a line lies in the arena is the line store's business.
+inline LinePtr NextOf(LinePtr l) {
+    return l->NextRec;
+}
+inline LinePtr PrevOf(LinePtr l) {
+    return l->PrevRec;
+}
+inline void SetNext(LinePtr l, LinePtr n) {
+    l->NextRec = n;
+}
+inline void SetPrev(LinePtr l, LinePtr p) {
+    l->PrevRec = p;
+}
+// The line's buffer: byte 0 belongs to no column, bytes 1 to CapacityOf(l) are its columns.
+inline uint8_t* LineBytes(LinePtr l) {
+    return l->Buf.Raw();
+}
+inline uint32_t LineBytesOff(LinePtr l) {  // the buffer's arena offset
+    return l->Buf.Off;
+}
+inline int16_t CapacityOf(LinePtr l) {  // character positions in the buffer, 0 to 999
+    return l->Cap;
+}
 
 // One window: its screen rows, its file name and its view of a text.
 struct WindowRec {
@@ -199,7 +224,7 @@ inline bool Continues(LinePtr line) {
 }
 // True when the record is the first piece of its line (the one that counts as the line).
 inline bool StartsLine(LinePtr line) {
-    return !line->Prev || !Continues(line->Prev);
+    return !PrevOf(line) || !Continues(PrevOf(line));
 }
 String FreeMemoryText();  // " <free bytes> RAM bytes free "
 

@@ -21,7 +21,8 @@ bool StartEmptyText(WindowPtr w) {
     LinePtr l = NewLine(1);
     if (!l) return false;
     w->TopLine = w->CurLine = l;
-    l->Next = l->Prev = LinePtr();
+    SetNext(l, LinePtr());
+    SetPrev(l, LinePtr());
     w->CursorRow = 1;
     w->CursorCol = 1;
     // After the count wraps, an id may still belong to a live text; taking it
@@ -74,7 +75,7 @@ WindowPtr CreateWindow(int top, int rows, int cursorRow, int cursorCol, const Na
 // After w lost rows: scroll it until the cursor line is on a text row again.
 void KeepCursorInWindow(WindowPtr w) {
     while (w->BottomRow - w->FirstTextRow + 1 < w->CursorRow && w->TopLine != w->CurLine) {
-        w->TopLine = w->TopLine->Next;
+        w->TopLine = NextOf(w->TopLine);
         w->CursorRow = int16_t(w->CursorRow - 1);
     }
 }

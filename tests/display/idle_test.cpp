@@ -245,7 +245,7 @@ TEST_F(Idle, RecountFromTheLastCountedLineMatchesTheWholeWalk) {
         {"line 40", [] { GoToLineNumber(40); }},
         {"line 290", [] { GoToLineNumber(290); }},
         {"join above", [] { JoinWithNext(FirstLineOf(CurrentWindow), 3); }},
-        {"split above", [] { SplitLine(FirstLineOf(CurrentWindow)->Next, 2); }},
+        {"split above", [] { SplitLine(NextOf(FirstLineOf(CurrentWindow)), 2); }},
         {"text start", [] { TextStart(); }},
         {"line 150, column 9",
          [] {
@@ -265,7 +265,7 @@ TEST_F(Idle, RecountFromTheLastCountedLineMatchesTheWholeWalk) {
             int32_t n = 1;
             int64_t bytes = 0;
             const int lineEnd = unixText ? 1 : 2;
-            for (LinePtr l = FirstLineOf(w); l != w->CurLine; l = l->Next) {
+            for (LinePtr l = FirstLineOf(w); l != w->CurLine; l = NextOf(l)) {
                 n++;
                 bytes += LineLength(l) + lineEnd;
             }

@@ -56,7 +56,7 @@ class ScreenSize : public ViewerTest {
         for (int i = 1; i <= 3; i++, w = w->Next) {
             SetText(w, Numbered(60, "w" + std::to_string(i) + " line "));
             for (int k = 1; k < 3 + i; k++) {
-                w->CurLine = w->CurLine->Next;
+                w->CurLine = NextOf(w->CurLine);
                 w->CursorRow = int16_t(w->CursorRow + 1);
                 w->LineNo++;
             }

@@ -29,7 +29,7 @@ void Open(const std::string& leaf) {
 std::vector<std::string> Lines(WindowPtr w) {
     std::vector<std::string> v;
     bool goesOn = false;
-    for (LinePtr l = FirstLineOf(w); l; l = l->Next) {
+    for (LinePtr l = FirstLineOf(w); l; l = NextOf(l)) {
         if (goesOn)
             v.back() += LineText(l);
         else
@@ -148,12 +148,12 @@ TEST_F(Follow, ARotatedOrTruncatedFileIsReadFromItsStart) {
     Append("log.txt", "new 2\r\n");
     OneLook();
     EXPECT_EQ(TextLines(CurrentWindow).size(), 6u);
-    EXPECT_EQ(LineText(CurrentWindow->CurLine->Prev), "new 2");
+    EXPECT_EQ(LineText(PrevOf(CurrentWindow->CurLine)), "new 2");
     EXPECT_EQ(MessageLine(), std::string(MessageText(MsgFollowReplaced).View()).substr(0, 74))
         << "the notice stays until a key";
     PutFile("log.txt", "short\r\n");  // truncated in place
     OneLook();
-    EXPECT_EQ(LineText(CurrentWindow->CurLine->Prev), "short");
+    EXPECT_EQ(LineText(PrevOf(CurrentWindow->CurLine)), "short");
     EXPECT_EQ(TextLines(CurrentWindow).size(), 7u);
     EXPECT_EQ(MessageLine(), std::string(MessageText(MsgFollowShrank).View()).substr(0, 69));
     EXPECT_TRUE(Following());
@@ -174,7 +174,7 @@ TEST_F(Follow, AFileWrittenAnewInPlaceIsReadFromItsStart) {
     Append("log.txt", "FOUR\r\n");  // growth again
     OneLook();
     EXPECT_EQ(TextLines(CurrentWindow).size(), 7u);
-    EXPECT_EQ(LineText(CurrentWindow->CurLine->Prev), "FOUR");
+    EXPECT_EQ(LineText(PrevOf(CurrentWindow->CurLine)), "FOUR");
     EXPECT_TRUE(Following());
 }
 

@@ -423,11 +423,11 @@ TEST(Reader, LoadedLinesTakeExactlyTheirLengthPlusOne) {
     StartViewer();
     PutFile("t.txt", "first\r\nbb\r\nccc  \r\n" + Rep(998, 'x') + "\r\n");
     HeadlessRun([] { ReadFileIntoText(Name("D:\\T.TXT")); });
-    LinePtr l = FirstLineOf(CurrentWindow)->Next;
+    LinePtr l = NextOf(FirstLineOf(CurrentWindow));
     ASSERT_TRUE(l);
-    EXPECT_EQ(l->Capacity, 3);  // "bb" and the blank after it
-    EXPECT_EQ(l->Next->Capacity, 6);
-    EXPECT_EQ(l->Next->Next->Capacity, 999);
+    EXPECT_EQ(CapacityOf(l), 3);  // "bb" and the blank after it
+    EXPECT_EQ(CapacityOf(NextOf(l)), 6);
+    EXPECT_EQ(CapacityOf(NextOf(NextOf(l))), 999);
 }
 
 TEST(Reader, LinesGoInAtTheCursorOfAnExistingText) {

@@ -73,7 +73,7 @@ std::vector<std::string> FileLines(const std::string& bytes) {
 std::string WholeLine(LinePtr l) {
     std::string s = LineText(l);
     while (Continues(l)) {
-        l = l->Next;
+        l = NextOf(l);
         s += LineText(l);
     }
     return s;

@@ -52,7 +52,7 @@ int Where(LinePtr l) {
     for (uint8_t n = 1; n <= 6; n++) {
         WindowPtr w = WindowByNumber(n);
         int i = 1;
-        for (LinePtr x = FirstLineOf(w); x; x = x->Next, i++)
+        for (LinePtr x = FirstLineOf(w); x; x = NextOf(x), i++)
             if (x == l) return n * 1000 + i;
         if (w->Next == FirstWindow) break;
     }

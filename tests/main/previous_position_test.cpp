@@ -47,7 +47,8 @@ TEST(PreviousPosition, ClosingAWindowDoesNotKeepItsFreedLine) {
     EXPECT_TRUE(CheckTextStore(&why)) << why;
     if (PreviousPos.Line) {
         bool live = false;
-        for (LinePtr l = FirstLineOf(CurrentWindow); l; l = l->Next) live |= l == PreviousPos.Line;
+        for (LinePtr l = FirstLineOf(CurrentWindow); l; l = NextOf(l))
+            live |= l == PreviousPos.Line;
         EXPECT_TRUE(live) << "the previous position refers to a freed line";
     }
     // Going back must not land anywhere strange either.
@@ -93,7 +94,7 @@ TEST(PreviousPosition, JumpsAfterClosingAWindow) {
         EXPECT_EQ(Row1(), c.Message) << c.What;
         if (!c.Message.empty()) RunKeys(Keys::Esc);
         LinePtr cur = CurrentWindow->CurLine;
-        EXPECT_EQ(std::string(cur->Text.Raw() + 1, cur->Text.Raw() + 3), c.Line) << c.What;
+        EXPECT_EQ(std::string(LineBytes(cur) + 1, LineBytes(cur) + 3), c.Line) << c.What;
         EXPECT_EQ(CurrentWindow->CursorCol, c.Col) << c.What;
         std::string why;
         EXPECT_TRUE(CheckTextStore(&why)) << c.What << ": " << why;

@@ -29,14 +29,14 @@ void Restore(WindowPtr w, const View& v) {
 
 // The walk as stepwise motion would do it.
 View Stepwise(WindowPtr w, TextPos p) {
-    while (w->CurLine->Prev && w->CurLine != w->TopLine && w->CurLine != p.Line) LineUp();
-    while (w->CurLine->Next && w->CurLine != p.Line) LineDown();
+    while (PrevOf(w->CurLine) && w->CurLine != w->TopLine && w->CurLine != p.Line) LineUp();
+    while (NextOf(w->CurLine) && w->CurLine != p.Line) LineDown();
     if (w->CurLine != p.Line) {
         w->TopLine = p.Line;
         w->CurLine = p.Line;
         w->CursorRow = 1;
         int n = 1;
-        for (LinePtr l = FirstLineOf(w); l != p.Line; l = l->Next) n++;
+        for (LinePtr l = FirstLineOf(w); l != p.Line; l = NextOf(l)) n++;
         w->LineNo = n;  // counted, not left stale
     }
     w->CursorCol = p.Col;

@@ -233,7 +233,7 @@ TEST_F(Motion, TextEndMatchesSteppingDownLineByLine) {
         SetView(w, c.top, c.row);
         w->CursorCol = 3;
         HeadlessRun([] {
-            while (CurrentWindow->CurLine->Next) LineDown();
+            while (NextOf(CurrentWindow->CurLine)) LineDown();
             LineEnd();
         });
         View stepped = ViewOf(w);
@@ -302,18 +302,18 @@ TEST_F(Motion, TextEndInWindowsOfEveryHeightAfterSplitsAndJoins) {
         {"split of the last line",
          [](WindowPtr w) {
              LinePtr l = FirstLineOf(w);
-             while (l->Next) l = l->Next;
+             while (NextOf(l)) l = NextOf(l);
              SplitLine(l, 3);
          }},
         {"join of the last two lines",
          [](WindowPtr w) {
              LinePtr l = FirstLineOf(w);
-             while (l->Next && l->Next->Next) l = l->Next;
+             while (NextOf(l) && NextOf(NextOf(l))) l = NextOf(l);
              JoinWithNext(l, LineLength(l));
          }},
         {"split and join in the middle",
          [](WindowPtr w) {
-             LinePtr l = FirstLineOf(w)->Next;
+             LinePtr l = NextOf(FirstLineOf(w));
              if (!l) return;
              SplitLine(l, 2);
              SplitLine(l, 2);
@@ -335,7 +335,7 @@ TEST_F(Motion, TextEndInWindowsOfEveryHeightAfterSplitsAndJoins) {
                     SetView(w, start, 1);
                     w->CursorCol = 1;
                     HeadlessRun([] {
-                        while (CurrentWindow->CurLine->Next) LineDown();
+                        while (NextOf(CurrentWindow->CurLine)) LineDown();
                         LineEnd();
                     });
                     const View stepped = ViewOf(w);

@@ -21,7 +21,7 @@ inline std::string Padded(const std::string& s) {
 // Number of a line in w's text, from 1; 0 for nil.
 inline int NumberOf(WindowPtr w, LinePtr l) {
     int n = 1;
-    for (LinePtr x = FirstLineOf(w); x; x = x->Next, n++)
+    for (LinePtr x = FirstLineOf(w); x; x = NextOf(x), n++)
         if (x == l) return n;
     return 0;
 }

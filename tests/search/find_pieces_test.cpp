@@ -31,7 +31,7 @@ TEST(FindPieces, AStringAcrossAPieceBoundaryForwards) {
     LinePtr first = w->TopLine;
     RunKeys(Ctrl('Q') + "F" + "NEEDLE" + Keys::Enter + Keys::Enter);
     EXPECT_FALSE(CommandFailed);
-    EXPECT_EQ(w->CurLine, first->Next);  // just after it, in the second piece
+    EXPECT_EQ(w->CurLine, NextOf(first));  // just after it, in the second piece
     EXPECT_EQ(w->CursorCol, 4);
     EXPECT_EQ(w->CursorRow, 2);
     EXPECT_EQ(w->LineNo, 1);
@@ -51,11 +51,11 @@ TEST(FindPieces, AStringAcrossAPieceBoundaryBackwards) {
     // Backwards from inside the string in the second piece: the occurrence
     // does not end before the cursor, so it is not found.
     RunKeys(Keys::Esc + Keys::Down + Ctrl('Q') + "S" + Keys::Right + Keys::Right);
-    ASSERT_EQ(w->CurLine, first->Next);
+    ASSERT_EQ(w->CurLine, NextOf(first));
     ASSERT_EQ(w->CursorCol, 3);
     RunKeys(Ctrl('Q') + "F" + "NEEDLE" + Keys::Enter + "B" + Keys::Enter);
     EXPECT_TRUE(CommandFailed);
-    EXPECT_EQ(w->CurLine, first->Next);
+    EXPECT_EQ(w->CurLine, NextOf(first));
 }
 
 // Backwards from the line just below a long line whose string crosses into
@@ -65,7 +65,7 @@ TEST(FindPieces, AStringIntoTheLastPieceFromTheLineBelow) {
     OpenUnix(Rep(995, 'x') + "NEEDLE" + "\nend\n");
     WindowPtr w = CurrentWindow;
     LinePtr first = w->TopLine;
-    ASSERT_EQ(LineText(first->Next), "DLE");
+    ASSERT_EQ(LineText(NextOf(first)), "DLE");
     RunKeys(Keys::Down + Keys::Down + Keys::Right);
     ASSERT_EQ(LineText(w->CurLine), "end");
     ASSERT_EQ(w->CursorCol, 2);

@@ -31,7 +31,7 @@ std::ostream& operator<<(std::ostream& os, const Figures& f) {
 Figures Counted(WindowPtr w) {
     const int lineEnd = w->UnixText ? 1 : 2;
     Figures f{1, 0};
-    for (LinePtr l = FirstLineOf(w); l != w->CurLine; l = l->Next) {
+    for (LinePtr l = FirstLineOf(w); l != w->CurLine; l = NextOf(l)) {
         f.byte += TextLength(l);
         if (!Continues(l)) {
             f.byte += lineEnd;
@@ -191,7 +191,7 @@ TEST(FindPosition, FiguresAfterEdits) {
         for (int n : {1000, 1001, 1003, 1500, 2000, 2002}) {
             LinePtr l = LineAt(CurrentWindow, n);
             ASSERT_TRUE(InsertBlanks(l, 1, 10));
-            if (n != 1003) std::memcpy(&l->Text[2], "NEEDLE", 6);
+            if (n != 1003) std::memcpy(&LineBytes(l)[2], "NEEDLE", 6);
         }
         // A buffer moved into the room another line has left, three lines on
         // (or back), so that it lies near its neighbours but not beside them,
@@ -202,13 +202,13 @@ TEST(FindPosition, FiguresAfterEdits) {
             const int step = moved % 2 ? -3 : 3;  // the room after the line, or before it
             LinePtr l = LineAt(CurrentWindow, n), room = LineAt(CurrentWindow, n + step);
             LinePtr between = LineAt(CurrentWindow, n + step / 3);
-            const int size = (room->Capacity + 1 + 7) / 8 * 8;
-            if (l->Capacity > size - 8 || TextLength(between) < 8) continue;
-            const uint32_t spot = room->Text.Off;
-            ASSERT_TRUE(GrowLine(room, room->Capacity + 40));
+            const int size = (CapacityOf(room) + 1 + 7) / 8 * 8;
+            if (CapacityOf(l) > size - 8 || TextLength(between) < 8) continue;
+            const uint32_t spot = LineBytesOff(room);
+            ASSERT_TRUE(GrowLine(room, CapacityOf(room) + 40));
             ASSERT_TRUE(GrowLine(l, size - 8));
-            ASSERT_EQ(l->Text.Off, spot) << "the buffer did not take the room left";
-            std::memcpy(&between->Text[2], "NEEDLE", 6);
+            ASSERT_EQ(LineBytesOff(l), spot) << "the buffer did not take the room left";
+            std::memcpy(&LineBytes(between)[2], "NEEDLE", 6);
             moved++;
         }
         ASSERT_EQ(moved, 8);

@@ -189,7 +189,7 @@ Hit ScanFrom(const std::string& pat, const Options& o, const Block& blk, int fro
     Hit h = {0, 0};
     if (got) {
         h.line = 1;
-        for (LinePtr l = FirstLineOf(CurrentWindow); l != got; l = l->Next) h.line++;
+        for (LinePtr l = FirstLineOf(CurrentWindow); l != got; l = NextOf(l)) h.line++;
         h.col = c;
     }
     return h;
@@ -314,7 +314,7 @@ TEST(FindReferenceLoaded, ScannerGivesThePlainLineByLineResultOnAReadText) {
         for (int i = 0; i < 6; i++) {
             WindowPtr w = CurrentWindow;
             int n = 1;
-            for (LinePtr l = FirstLineOf(w); l != w->CurLine; l = l->Next) n++;
+            for (LinePtr l = FirstLineOf(w); l != w->CurLine; l = NextOf(l)) n++;
             ASSERT_FALSE(CommandFailed) << "occurrence " << i;
             EXPECT_EQ(w->LineNo, n) << "occurrence " << i;
             const std::string status = ScreenRow(2);

@@ -31,7 +31,7 @@ std::vector<uint8_t> Buffer(const std::string& s) {
 
 int NumberOf(WindowPtr w, LinePtr l) {
     int n = 1;
-    for (LinePtr x = FirstLineOf(w); x; x = x->Next, n++)
+    for (LinePtr x = FirstLineOf(w); x; x = NextOf(x), n++)
         if (x == l) return n;
     return 0;
 }

@@ -62,10 +62,10 @@ void SettleScreen() {
 void SetText(WindowPtr w, const std::vector<std::string>& lines) {
     // Keep the window's first line record, drop everything else.
     LinePtr first = FirstLineOf(w);
-    while (first->Next) {
-        LinePtr x = first->Next;
-        first->Next = x->Next;
-        if (x->Next) x->Next->Prev = first;
+    while (NextOf(first)) {
+        LinePtr x = NextOf(first);
+        SetNext(first, NextOf(x));
+        if (NextOf(x)) SetPrev(NextOf(x), first);
         FreeLine(x);
     }
     LinePtr prev;
@@ -73,11 +73,11 @@ void SetText(WindowPtr w, const std::vector<std::string>& lines) {
         const std::string s = i < lines.size() ? lines[i] : std::string();
         LinePtr l = i == 0 ? first : NewLine(int(s.size()));
         if (i == 0) GrowLine(l, int(s.size()));
-        for (int c = 1; c <= l->Capacity; c++) l->Text[c] = BlankChar;
-        std::memcpy(&l->Text[1], s.data(), s.size());
+        for (int c = 1; c <= CapacityOf(l); c++) LineBytes(l)[c] = BlankChar;
+        std::memcpy(&LineBytes(l)[1], s.data(), s.size());
         l->Flags = 0;
         if (i > 0) {
-            l->Next = LinePtr();
+            SetNext(l, LinePtr());
             LinkAfter(prev, l);
         }
         prev = l;
@@ -98,19 +98,19 @@ void SetText(WindowPtr w, const std::vector<std::string>& lines) {
 LinePtr AppendLine(LinePtr after, const char* text, int n) {
     LinePtr l = NewLine(n);
     if (!l) return l;
-    std::memcpy(&l->Text[1], text, size_t(n));
+    std::memcpy(&LineBytes(l)[1], text, size_t(n));
     LinkAfter(after, l);
     return l;
 }
 
 std::string LineText(LinePtr line) {
     int n = TextLength(line);
-    return std::string(reinterpret_cast<const char*>(&line->Text[1]), size_t(n));
+    return std::string(reinterpret_cast<const char*>(&LineBytes(line)[1]), size_t(n));
 }
 
 std::vector<std::string> TextLines(WindowPtr w) {
     std::vector<std::string> v;
-    for (LinePtr l = FirstLineOf(w); l; l = l->Next) v.push_back(LineText(l));
+    for (LinePtr l = FirstLineOf(w); l; l = NextOf(l)) v.push_back(LineText(l));
     return v;
 }
 
@@ -126,7 +126,7 @@ int WindowCount() {
 
 LinePtr LineAt(WindowPtr w, int n) {
     LinePtr l = FirstLineOf(w);
-    for (int i = 1; i < n && l; i++) l = l->Next;
+    for (int i = 1; i < n && l; i++) l = NextOf(l);
     return l;
 }
 

@@ -112,10 +112,11 @@ bool CheckTextStore(std::string* why) {
             return Bad(why, "window ", i + 1, " has no TopLine");
         // First line, with Prev/Next agreement on the way back.
         LinePtr first = v->TopLine;
-        for (uint32_t n = 0; first->Prev; n++) {
-            if (!Plausible(first->Prev.Off, 16, m) || first->Prev->Next != first || n > maxLines)
+        for (uint32_t n = 0; PrevOf(first); n++) {
+            if (!Plausible(PrevOf(first).Off, 16, m) || NextOf(PrevOf(first)) != first ||
+                n > maxLines)
                 return Bad(why, "window ", i + 1, ": Prev chain broken above TopLine");
-            first = first->Prev;
+            first = PrevOf(first);
         }
         int t = -1;
         for (size_t k = 0; k < texts.size(); k++)
@@ -147,14 +148,14 @@ bool CheckTextStore(std::string* why) {
     // Walk each text once: chain, capacities, flags, probes.
     for (size_t t = 0; t < texts.size(); t++) {
         size_t n = 0;
-        for (LinePtr l = texts[t].first; l; l = l->Next, n++) {
+        for (LinePtr l = texts[t].first; l; l = NextOf(l), n++) {
             if (!Plausible(l.Off, 16, m) || n > maxLines)
                 return Bad(why, "text ", t + 1, ": line ", n + 1, " is not a heap record");
-            if (l->Next && (!Plausible(l->Next.Off, 16, m) || l->Next->Prev != l))
+            if (NextOf(l) && (!Plausible(NextOf(l).Off, 16, m) || PrevOf(NextOf(l)) != l))
                 return Bad(why, "text ", t + 1, ": line ", n + 1, " Next.Prev disagrees");
-            if (l->Capacity < 0 || l->Capacity > MaxLineChars ||
-                !Plausible(l->Text.Off, uint32_t(l->Capacity) + 1, m))
-                return Bad(why, "text ", t + 1, ": line ", n + 1, " has Capacity ", l->Capacity,
+            if (CapacityOf(l) < 0 || CapacityOf(l) > MaxLineChars ||
+                !Plausible(LineBytesOff(l), uint32_t(CapacityOf(l)) + 1, m))
+                return Bad(why, "text ", t + 1, ": line ", n + 1, " has Capacity ", CapacityOf(l),
                            " or a bad buffer");
             if (l->Flags & ~(MarkerBit | BlockBit | ContinuesBit | KeptLengthBit | LengthMask))
                 return Bad(why, "text ", t + 1, ": line ", n + 1, " has stray flags ", l->Flags);
@@ -162,10 +163,10 @@ bool CheckTextStore(std::string* why) {
             // kept length fits the buffer, only a kept one has length bits,
             // and the last record ends its line.
             const int kept = l->Flags & LengthMask;
-            if (TestFlag(l, KeptLengthBit) ? kept > l->Capacity : kept != 0)
+            if (TestFlag(l, KeptLengthBit) ? kept > CapacityOf(l) : kept != 0)
                 return Bad(why, "text ", t + 1, ": line ", n + 1, " keeps length ", kept,
-                           " with Capacity ", l->Capacity, " flags ", l->Flags);
-            if (Continues(l) && !l->Next)
+                           " with Capacity ", CapacityOf(l), " flags ", l->Flags);
+            if (Continues(l) && !NextOf(l))
                 return Bad(why, "text ", t + 1, ": the last line goes on past it");
             if (!unixText[t] && TestFlag(l, ContinuesBit | KeptLengthBit))
                 return Bad(why, "text ", t + 1, ": line ", n + 1,
@@ -201,7 +202,7 @@ bool CheckTextStore(std::string* why) {
         if (!r) return Bad(why, "text ", t + 1, " (TextId ", texts[t].id, ") has no record");
         int32_t n = 1;  // lines: the records that no piece going on comes before
         LinePtr last = texts[t].first;
-        for (; last->Next; last = last->Next)
+        for (; NextOf(last); last = NextOf(last))
             if (!Continues(last)) n++;
         if (r->FirstLine != texts[t].first)
             return Bad(why, "text ", t + 1, ": kept first line ", r->FirstLine.Off, ", it is ",
@@ -220,7 +221,7 @@ bool CheckTextStore(std::string* why) {
         int32_t n = 1;
         int64_t bytes = 0;
         LinePtr l = texts[size_t(textOf[i])].first;
-        for (; l && l != v->KnownLine; l = l->Next) {
+        for (; l && l != v->KnownLine; l = NextOf(l)) {
             if (!Continues(l)) n++;
             bytes += TextLength(l) + (Continues(l) ? 0 : lineEnd);
         }
@@ -262,7 +263,7 @@ bool CheckTextStore(std::string* why) {
                  !(BlockBegin.Line == BlockEnd.Line && BlockBegin.Col >= BlockEnd.Col);
     for (size_t t = 0; t < texts.size(); t++) {
         size_t n = 0;
-        for (LinePtr l = texts[t].first; l; l = l->Next, n++) {
+        for (LinePtr l = texts[t].first; l; l = NextOf(l), n++) {
             if (!TestFlag(l, BlockBit)) continue;
             if (!shown || bb.index != int(t) || n < bb.pos || n > be.pos)
                 return Bad(why, "text ", t + 1, ": line ", n + 1,

@@ -24,9 +24,9 @@ TEST_F(TextTest, SplitLineMovesTheTextFromTheColumnOn) {
         ASSERT_TRUE(n);
         EXPECT_EQ(TextLines(W()), (Lines{"before", c.left, c.right, "after"}))
             << c.line << " at " << c.col;
-        EXPECT_TRUE(l->Next == n && n->Prev == l && n->Next == LineAt(W(), 4) &&
-                    LineAt(W(), 4)->Prev == n);
-        EXPECT_GE(n->Capacity, int(std::string(c.right).size()));
+        EXPECT_TRUE(NextOf(l) == n && PrevOf(n) == l && NextOf(n) == LineAt(W(), 4) &&
+                    PrevOf(LineAt(W(), 4)) == n);
+        EXPECT_GE(CapacityOf(n), int(std::string(c.right).size()));
     }
 }
 
@@ -108,10 +108,10 @@ TEST_F(TextTest, InsertBlanksPastTheLimitChangesNothing) {
     LinePtr l = W()->CurLine;
     Markers[0] = {l, 500};
     SetFlag(l, MarkerBit);
-    uint32_t text = l->Text.Off;
+    uint32_t text = LineBytesOff(l);
     WithEsc([&] { EXPECT_FALSE(InsertBlanks(l, 1, 4)); });  // would need 1000 positions
     EXPECT_TRUE(CommandFailed);
-    EXPECT_EQ(l->Text.Off, text);
+    EXPECT_EQ(LineBytesOff(l), text);
     EXPECT_EQ(LineText(l), std::string(995, 'x'));
     EXPECT_EQ(Markers[0].Col, 500);
 }
@@ -183,11 +183,11 @@ TEST_F(TextTest, JoinPastTheLimitChangesNothing) {
     Markers[1] = {x, 5};
     SetFlag(x, MarkerBit);
     a->CursorCol = 601;
-    uint32_t text = l->Text.Off;
+    uint32_t text = LineBytesOff(l);
     WithEsc([] { JoinAtCursor(); });
     EXPECT_TRUE(CommandFailed);
     EXPECT_EQ(TextLines(a), (Lines{std::string(600, 'a'), std::string(400, 'b'), "c"}));
-    EXPECT_EQ(l->Text.Off, text);
+    EXPECT_EQ(LineBytesOff(l), text);
     EXPECT_TRUE(BlockBegin.Line == x && BlockBegin.Col == 10 && BlockEnd.Line == x &&
                 BlockEnd.Col == 20);
     EXPECT_TRUE(Markers[1].Line == x && Markers[1].Col == 5);
@@ -282,7 +282,7 @@ TEST_F(TextTest, SplitAtCursorCarriesTheBlock) {
         SetFlag(l, BlockBit);
         W()->CursorCol = int16_t(c.splitCol);
         SplitAtCursor();
-        LinePtr n = l->Next;
+        LinePtr n = NextOf(l);
         ASSERT_TRUE(n);
         EXPECT_TRUE(W()->CurLine == n && W()->CursorCol == 1);
         EXPECT_FALSE(InterruptOK);
@@ -311,7 +311,7 @@ TEST_F(TextTest, SplitAtCursorIndentsLikeTheOldLine) {
     SplitAtCursor();
     EXPECT_EQ(TextLines(W()), (Lines{"    abc", "    def"}));
     EXPECT_EQ(W()->CursorCol, 5);
-    LinePtr n = l->Next;
+    LinePtr n = NextOf(l);
     // Every position keeps its character.
     EXPECT_TRUE(BlockBegin.Line == n && BlockBegin.Col == 5);
     EXPECT_TRUE(BlockEnd.Line == n && BlockEnd.Col == 8);

@@ -72,7 +72,7 @@ TEST(LineMemory, RoomAndFreeFigurePastTwoGiB) {
     LinePtr l = NewLine(40);
     ASSERT_TRUE(l);
     EXPECT_GT(l.Off, 0x80000000u);
-    std::memcpy(&l->Text[1], "above two gigabytes", 19);
+    std::memcpy(&LineBytes(l)[1], "above two gigabytes", 19);
     EXPECT_EQ(LineLength(l), 19);
     uint64_t before = HeapRoomMeasure().TotalFree;
     FreeLine(l);
@@ -110,11 +110,11 @@ struct Snapshot {
 Snapshot Take(LinePtr l) {
     HeapMeasurements m = HeapRoomMeasure();
     return {m.HeapPtr,
-            l->Text.Off,
+            LineBytesOff(l),
             m.TotalFree,
-            l->Capacity,
+            CapacityOf(l),
             l->Flags,
-            std::string(reinterpret_cast<const char*>(l->Text.Raw()), size_t(l->Capacity) + 1)};
+            std::string(reinterpret_cast<const char*>(LineBytes(l)), size_t(CapacityOf(l)) + 1)};
 }
 void ExpectSame(const Snapshot& a, const Snapshot& b, const char* what) {
     EXPECT_EQ(a.heapPtr, b.heapPtr) << what;
@@ -158,17 +158,17 @@ TEST_F(TextTest, TooLongAndOutOfMemoryChangeNothing) {
 TEST_F(TextTest, NewLineSizesAndBlanks) {
     LinePtr a = NewLine(999);
     ASSERT_TRUE(a);
-    EXPECT_EQ(a->Capacity, 999);
+    EXPECT_EQ(CapacityOf(a), 999);
     EXPECT_EQ(a->Flags, 0);
-    for (int i = 0; i <= 999; i++) ASSERT_EQ(a->Text[i], BlankChar) << "byte " << i;
+    for (int i = 0; i <= 999; i++) ASSERT_EQ(LineBytes(a)[i], BlankChar) << "byte " << i;
     LinePtr b = NewLine(0);
     ASSERT_TRUE(b);
-    EXPECT_EQ(b->Capacity, 7);
+    EXPECT_EQ(CapacityOf(b), 7);
     ExactLineSize = true;
     LinePtr c = NewLine(0);
     ExactLineSize = false;
     ASSERT_TRUE(c);
-    EXPECT_EQ(c->Capacity, 0);
+    EXPECT_EQ(CapacityOf(c), 0);
     EXPECT_EQ(LineLength(c), 0);
     // Each line costs its record and its buffer, nothing more.
     uint64_t free0 = HeapRoomMeasure().TotalFree;
@@ -202,24 +202,24 @@ TEST_F(TextTest, GrowLineKeepsTextFlagsLinksAndRecord) {
         ExactLineSize = false;
         ASSERT_TRUE(l);
         LinkAfter(W()->TopLine, l);
-        for (int i = 0; i <= l->Capacity; i++) l->Text[i] = uint8_t('a' + i % 26);
+        for (int i = 0; i <= CapacityOf(l); i++) LineBytes(l)[i] = uint8_t('a' + i % 26);
         Markers[0] = {l, 1};
         l->Flags = MarkerBit;
-        int oldCap = l->Capacity;
-        std::string old(reinterpret_cast<const char*>(l->Text.Raw()), size_t(oldCap) + 1);
-        uint32_t oldText = l->Text.Off, rec = l.Off;
-        LinePtr next = l->Next, prev = l->Prev;
+        int oldCap = CapacityOf(l);
+        std::string old(reinterpret_cast<const char*>(LineBytes(l)), size_t(oldCap) + 1);
+        uint32_t oldText = LineBytesOff(l), rec = l.Off;
+        LinePtr next = NextOf(l), prev = PrevOf(l);
 
         ASSERT_TRUE(GrowLine(l, c.growN)) << c.startN << " -> " << c.growN;
         EXPECT_EQ(l.Off, rec);
-        EXPECT_EQ(l->Capacity, c.capAfter) << c.startN << " -> " << c.growN;
-        EXPECT_EQ(l->Text.Off != oldText, c.newBuffer) << c.startN << " -> " << c.growN;
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(l->Text.Raw()), size_t(oldCap) + 1),
+        EXPECT_EQ(CapacityOf(l), c.capAfter) << c.startN << " -> " << c.growN;
+        EXPECT_EQ(LineBytesOff(l) != oldText, c.newBuffer) << c.startN << " -> " << c.growN;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(LineBytes(l)), size_t(oldCap) + 1),
                   old);
-        for (int i = oldCap + 1; i <= l->Capacity; i++)
-            EXPECT_EQ(l->Text[i], BlankChar) << "column " << i;
+        for (int i = oldCap + 1; i <= CapacityOf(l); i++)
+            EXPECT_EQ(LineBytes(l)[i], BlankChar) << "column " << i;
         EXPECT_EQ(l->Flags, MarkerBit);
-        EXPECT_TRUE(l->Next == next && l->Prev == prev);
+        EXPECT_TRUE(NextOf(l) == next && PrevOf(l) == prev);
         EXPECT_STORE_OK();
     }
 }
@@ -231,16 +231,16 @@ TEST(LineMemory, LineLengthFindsTheLastNonBlankAtEveryColumn) {
         ExactLineSize = true;
         LinePtr l = NewLine(cap);
         ExactLineSize = false;
-        ASSERT_EQ(l->Capacity, cap);
-        l->Text[0] = 'Z';  // byte 0 is no column
+        ASSERT_EQ(CapacityOf(l), cap);
+        LineBytes(l)[0] = 'Z';  // byte 0 is no column
         EXPECT_EQ(LineLength(l), 0) << "blank, capacity " << cap;
         for (int pos = 1; pos <= cap; pos++) {
-            l->Text[pos] = 'x';
+            LineBytes(l)[pos] = 'x';
             ASSERT_EQ(LineLength(l), pos) << "capacity " << cap << ", character at " << pos;
-            if (pos > 1) l->Text[1] = '\t';  // a character further left changes nothing
+            if (pos > 1) LineBytes(l)[1] = '\t';  // a character further left changes nothing
             ASSERT_EQ(LineLength(l), pos) << "capacity " << cap << ", character at " << pos;
-            l->Text[1] = BlankChar;
-            l->Text[pos] = BlankChar;
+            LineBytes(l)[1] = BlankChar;
+            LineBytes(l)[pos] = BlankChar;
         }
         FreeLine(l);
     }
@@ -248,7 +248,7 @@ TEST(LineMemory, LineLengthFindsTheLastNonBlankAtEveryColumn) {
     static const uint8_t notBlank[] = {0x00, 0x09, 0x1F, 0x21, 0xA0, 0xFF};
     LinePtr l = NewLine(20);
     for (uint8_t ch : notBlank) {
-        l->Text[17] = ch;
+        LineBytes(l)[17] = ch;
         EXPECT_EQ(LineLength(l), 17) << "char 0x" << std::hex << int(ch);
     }
 }

@@ -12,7 +12,7 @@ namespace {
 void MoveCursor(std::mt19937& rng) {
     WindowPtr w = CurrentWindow;
     int steps = int(rng() % 40);
-    for (int i = 0; i < steps && w->CurLine->Next; i++) w->CurLine = w->CurLine->Next;
+    for (int i = 0; i < steps && NextOf(w->CurLine); i++) w->CurLine = NextOf(w->CurLine);
     if (rng() % 4 == 0) w->TopLine = w->CurLine;
     w->CursorCol = int16_t(1 + rng() % 30);
     SyncWindow(w);
@@ -32,7 +32,7 @@ void SetMarker(std::mt19937& rng) {
 // The idle pass's share: BlockBit on the lines of a shown block.
 void MarkBlockLines() {
     if (NoBlock()) return;
-    for (LinePtr l = BlockBegin.Line; l; l = l->Next) {
+    for (LinePtr l = BlockBegin.Line; l; l = NextOf(l)) {
         SetFlag(l, BlockBit);
         if (l == BlockEnd.Line) break;
     }
@@ -57,7 +57,8 @@ void Step(std::mt19937& rng, int& windows) {
             LinePtr l = w->CurLine;
             int n = int(rng() % 12);
             if (GrowLine(l, LineLength(l) + n))
-                for (int i = 0; i < n; i++) l->Text[LineLength(l) + 1] = uint8_t('a' + rng() % 26);
+                for (int i = 0; i < n; i++)
+                    LineBytes(l)[LineLength(l) + 1] = uint8_t('a' + rng() % 26);
             break;
         }
         case 1:

@@ -46,7 +46,7 @@ inline int FreeRecordCount() {
 // The number (from 1) of line l in w's text, 0 when it is not there.
 inline int LineNumberOf(WindowPtr w, LinePtr l) {
     int n = 1;
-    for (LinePtr x = FirstLineOf(w); x; x = x->Next, n++)
+    for (LinePtr x = FirstLineOf(w); x; x = NextOf(x), n++)
         if (x == l) return n;
     return 0;
 }

@@ -27,7 +27,8 @@ TEST_F(TextTest, TheFirstWindowIsItsOwnNeighbour) {
     EXPECT_EQ(Bands(), (std::vector<Rows>{{2, 25}}));
     EXPECT_EQ(w->FirstTextRow, 3);
     EXPECT_EQ(std::string(w->FileName.View()), "NONAME");
-    EXPECT_TRUE(w->TopLine && w->TopLine == w->CurLine && !w->TopLine->Next && !w->TopLine->Prev);
+    EXPECT_TRUE(w->TopLine && w->TopLine == w->CurLine && !NextOf(w->TopLine) &&
+                !PrevOf(w->TopLine));
     EXPECT_EQ(LineLength(w->TopLine), 0);
     EXPECT_TRUE(w->CursorRow == 1 && w->CursorCol == 1 && w->LineNo == 1 && w->BytePos == 0 &&
                 w->LeftCol == 1);
