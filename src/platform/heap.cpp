@@ -1,4 +1,5 @@
-// platform/heap.cpp: the run time's heap over one reserved arena.
+// platform/heap.cpp: the run time's heap over one reserved arena, and its
+// ledger.
 //
 // Offsets run from 0 (nil) to HeapEnd. The first 16 bytes are never handed out.
 // Everything from HeapPtr up is the contiguous free area; below it lie the freed
@@ -14,6 +15,11 @@
 // - blocks of up to SmallUnits * 8 bytes sit in one bin per exact size, with a
 //   bitmap of the bins in use, so a best fit for a line-sized request is found
 //   without a search; larger blocks are kept in an ordered set by size.
+//
+// All of it is one HeapState. The arena's has memory at HeapBase behind its
+// offsets and helpers that fault that memory in; the ledger's is the same
+// bookkeeping over the same offsets with nothing behind them. Every operation
+// of the algorithm takes the state it works on, so the two cannot drift apart.
 #include "platform/heap.h"
 
 #include <sched.h>
@@ -100,23 +106,32 @@ struct OffsetTable {
     }
 };
 
+// One heap's bookkeeping: what the algorithm works on, for the arena and the
+// ledger alike.
+struct alignas(64) HeapState {
+    // The fast path's fields first, in one cache line.
+    uint32_t HeapPtr = 0, HeapEnd = 0;
+    uint64_t FreeBytes = 0;  // sum of the freed blocks
+    // The units from here up to HeapPtr were all taken from the top and are
+    // all in use (no freed block lies there), and their in-use bits are not
+    // set yet: MarkInUseTo sets them in bulk, only as far as a free needs. So
+    // a text read whole and freed, if ever, line by line never has the bitmap
+    // written more than once, and until then not at all. Never above HeapPtr.
+    uint32_t MarkedTo = 0;
+    uint64_t* InUse = nullptr;  // bit per 8-byte unit, set while allocated; nil before HeapInit
+    size_t InUseBytes = 0;      // its mapping, lazily committed
+    OffsetTable ByStart;  // start -> size (low 32 bits) and position in its bin (high 32 bits)
+    OffsetTable ByEnd;    // end -> start
+    std::set<std::pair<uint32_t, uint32_t>> LargeFree;    // (size, start) of larger blocks
+    uint64_t BinsInUse[(SmallUnits + 1 + 63) / 64] = {};  // bit u: Bins[u] is not empty
+    std::vector<uint32_t> Bins[SmallUnits + 1];           // by size in 8-byte units: starts
+};
+
+HeapState Arena;    // the memory at HeapBase
+HeapState Ledger;   // the same offsets with no memory behind them
+bool LedgerCalled;  // LedgerAlloc has been called since HeapInit (HeapRoomMeasure's fallback)
 size_t ArenaBytes;  // the arena at HeapBase; HeapReadPast more bytes are mapped after it
 uint32_t CutTo;     // the arena's size when a limit made HeapInitWithin take less, else 0
-uint64_t* InUse;    // bit per 8-byte unit, set while allocated; mapped like the arena
-size_t InUseBytes;
-uint32_t HeapPtr, HeapEnd;
-// The units from here up to HeapPtr were all taken from the top and are all
-// in use (no freed block lies there), and their in-use bits are not set yet:
-// MarkInUseTo sets them in bulk, only as far as a free needs. So a text read
-// whole and freed, if ever, line by line never has the bitmap written more
-// than once, and until then not at all. Never above HeapPtr.
-uint32_t MarkedTo;
-OffsetTable ByStart;  // start -> size (low 32 bits) and position in its bin (high 32 bits)
-OffsetTable ByEnd;    // end -> start
-std::vector<uint32_t> Bins[SmallUnits + 1];         // by size in 8-byte units: starts
-uint64_t BinsInUse[(SmallUnits + 1 + 63) / 64];     // bit u: Bins[u] is not empty
-std::set<std::pair<uint32_t, uint32_t>> LargeFree;  // (size, start) of larger blocks
-uint64_t FreeBytes;                                 // sum of the freed blocks
 
 // Faulting in fresh pages (the kernel clears each one) is most of what loading
 // a large text costs, and one core clears pages slower than the viewer fills
@@ -172,9 +187,9 @@ ExpectRec Expect;
 // (a line takes its record besides), and once a megabyte is read, what the
 // lines read so far took per byte.
 uint64_t ExpectedNeed() {
-    uint64_t left = Expect.Left < HeapEnd ? Expect.Left : HeapEnd;
+    uint64_t left = Expect.Left < Arena.HeapEnd ? Expect.Left : Arena.HeapEnd;
     uint64_t read = Expect.Bytes - Expect.Left;
-    uint64_t used = HeapPtr > Expect.From ? HeapPtr - Expect.From : 0;
+    uint64_t used = Arena.HeapPtr > Expect.From ? Arena.HeapPtr - Expect.From : 0;
     if (read < (1u << 20) || used <= read) return left;
     uint64_t per1024 = used * 1024 / read;  // used < 2^32, so no overflow here or below
     return left * per1024 / 1024;
@@ -251,19 +266,19 @@ void StartHelpers() {
 
 // Called as the bump pointer passes NextRequest.
 void PopulateAhead() {
-    NextRequest = HeapPtr + PopulateChunk / 2;
+    NextRequest = Arena.HeapPtr + PopulateChunk / 2;
     const bool expecting = Expect.Bytes > 0;
     const uint64_t need = expecting ? ExpectedNeed() + ExpectedSlack : 0;
-    if (HeapPtr < PopulateFrom && need < PopulateFrom) return;
+    if (Arena.HeapPtr < PopulateFrom && need < PopulateFrom) return;
     uint32_t lead;
     if (expecting) {
         lead = need < MaxExpectedLead ? uint32_t(need) : MaxExpectedLead;
     } else {
-        lead = HeapPtr / 32;
+        lead = Arena.HeapPtr / 32;
         if (lead < MinLead) lead = MinLead;
         if (lead > MaxLead) lead = MaxLead;
     }
-    uint32_t target = HeapEnd - HeapPtr > lead ? HeapPtr + lead : HeapEnd;
+    uint32_t target = Arena.HeapEnd - Arena.HeapPtr > lead ? Arena.HeapPtr + lead : Arena.HeapEnd;
     target &= ~uint32_t(4095);
     if (!Populator) StartHelpers();
     if (!Populator) return;
@@ -274,7 +289,7 @@ void PopulateAhead() {
         if (!Populator->Base) {
             Populator->Base = HeapBase;
             // What the viewer has written is faulted in already.
-            Populator->Claimed = HeapPtr & ~uint32_t(4095);
+            Populator->Claimed = Arena.HeapPtr & ~uint32_t(4095);
         }
         if (target <= Populator->Target) return;
         Populator->Target = target;
@@ -301,76 +316,76 @@ uint64_t Entry(uint32_t size, uint32_t pos) {
     return uint64_t(pos) << 32 | size;
 }
 
-void AddFree(uint32_t start, uint32_t size) {
+void AddFree(HeapState& h, uint32_t start, uint32_t size) {
     uint32_t units = size / HeapGranularity, pos = NoPos;
     if (units <= SmallUnits) {
-        pos = uint32_t(Bins[units].size());
-        Bins[units].push_back(start);
-        BinsInUse[units / 64] |= uint64_t(1) << (units % 64);
+        pos = uint32_t(h.Bins[units].size());
+        h.Bins[units].push_back(start);
+        h.BinsInUse[units / 64] |= uint64_t(1) << (units % 64);
     } else {
-        LargeFree.emplace(size, start);
+        h.LargeFree.emplace(size, start);
     }
-    ByStart.Insert(start, Entry(size, pos));
-    ByEnd.Insert(start + size, start);
-    FreeBytes += size;
+    h.ByStart.Insert(start, Entry(size, pos));
+    h.ByEnd.Insert(start + size, start);
+    h.FreeBytes += size;
 }
 
-void RemoveFree(uint32_t start) {
-    uint64_t e = *ByStart.Find(start);
+void RemoveFree(HeapState& h, uint32_t start) {
+    uint64_t e = *h.ByStart.Find(start);
     uint32_t size = uint32_t(e), pos = uint32_t(e >> 32);
     uint32_t units = size / HeapGranularity;
     if (units <= SmallUnits) {
-        std::vector<uint32_t>& bin = Bins[units];
+        std::vector<uint32_t>& bin = h.Bins[units];
         uint32_t last = bin.back();
         if (last != start) {
             bin[pos] = last;
-            *ByStart.Find(last) = Entry(size, pos);
+            *h.ByStart.Find(last) = Entry(size, pos);
         }
         bin.pop_back();
-        if (bin.empty()) BinsInUse[units / 64] &= ~(uint64_t(1) << (units % 64));
+        if (bin.empty()) h.BinsInUse[units / 64] &= ~(uint64_t(1) << (units % 64));
     } else {
-        LargeFree.erase({size, start});
+        h.LargeFree.erase({size, start});
     }
-    ByStart.Erase(start);
-    ByEnd.Erase(start + size);
-    FreeBytes -= size;
+    h.ByStart.Erase(start);
+    h.ByEnd.Erase(start + size);
+    h.FreeBytes -= size;
 }
 
 // The smallest non-empty bin of at least units, or 0.
-uint32_t SmallestBinFrom(uint32_t units) {
-    for (uint32_t w = units / 64; w < std::size(BinsInUse); w++) {
-        uint64_t bits = BinsInUse[w];
+uint32_t SmallestBinFrom(const HeapState& h, uint32_t units) {
+    for (uint32_t w = units / 64; w < std::size(h.BinsInUse); w++) {
+        uint64_t bits = h.BinsInUse[w];
         if (w == units / 64) bits &= ~uint64_t(0) << (units % 64);
         if (bits) return w * 64 + uint32_t(std::countr_zero(bits));
     }
     return 0;
 }
 
-uint32_t LargestBin() {
-    for (size_t w = std::size(BinsInUse); w-- > 0;)
-        if (BinsInUse[w]) return uint32_t(w * 64 + 63 - size_t(std::countl_zero(BinsInUse[w])));
+uint32_t LargestBin(const HeapState& h) {
+    for (size_t w = std::size(h.BinsInUse); w-- > 0;)
+        if (h.BinsInUse[w]) return uint32_t(w * 64 + 63 - size_t(std::countl_zero(h.BinsInUse[w])));
     return 0;
 }
 
 // Set or clear the in-use bits of units [first, first + n).
-void MarkUnits(uint32_t first, uint32_t n, bool used) {
+void MarkUnits(HeapState& h, uint32_t first, uint32_t n, bool used) {
     while (n) {
         uint32_t bit = first % 64, take = n < 64 - bit ? n : 64 - bit;
         uint64_t mask = (take == 64 ? ~uint64_t(0) : ((uint64_t(1) << take) - 1)) << bit;
         if (used)
-            InUse[first / 64] |= mask;
+            h.InUse[first / 64] |= mask;
         else
-            InUse[first / 64] &= ~mask;
+            h.InUse[first / 64] &= ~mask;
         first += take;
         n -= take;
     }
 }
 
-bool AllUnitsUsed(uint32_t first, uint32_t n) {
+bool AllUnitsUsed(const HeapState& h, uint32_t first, uint32_t n) {
     while (n) {
         uint32_t bit = first % 64, take = n < 64 - bit ? n : 64 - bit;
         uint64_t mask = (take == 64 ? ~uint64_t(0) : ((uint64_t(1) << take) - 1)) << bit;
-        if ((InUse[first / 64] & mask) != mask) return false;
+        if ((h.InUse[first / 64] & mask) != mask) return false;
         first += take;
         n -= take;
     }
@@ -378,19 +393,32 @@ bool AllUnitsUsed(uint32_t first, uint32_t n) {
 }
 
 // The in-use bits are exact below `to` (at most HeapPtr).
-void MarkInUseTo(uint32_t to) {
-    if (MarkedTo >= to) return;
-    MarkUnits(MarkedTo / HeapGranularity, (to - MarkedTo) / HeapGranularity, true);
-    MarkedTo = to;
+void MarkInUseTo(HeapState& h, uint32_t to) {
+    if (h.MarkedTo >= to) return;
+    MarkUnits(h, h.MarkedTo / HeapGranularity, (to - h.MarkedTo) / HeapGranularity, true);
+    h.MarkedTo = to;
 }
 
-void ClearBookkeeping() {
-    ByStart.Clear();
-    ByEnd.Clear();
-    for (std::vector<uint32_t>& b : Bins) b.clear();
-    for (uint64_t& w : BinsInUse) w = 0;
-    LargeFree.clear();
-    FreeBytes = 0;
+// Empty, over no offsets and with no bitmap (which the caller unmaps).
+void ClearState(HeapState& h) {
+    h.InUse = nullptr;
+    h.InUseBytes = 0;
+    h.HeapPtr = h.HeapEnd = h.MarkedTo = 0;
+    h.ByStart.Clear();
+    h.ByEnd.Clear();
+    for (std::vector<uint32_t>& b : h.Bins) b.clear();
+    for (uint64_t& w : h.BinsInUse) w = 0;
+    h.LargeFree.clear();
+    h.FreeBytes = 0;
+}
+
+// An in-use bitmap for an arena of `end` bytes, lazily committed; nil if the
+// host refused.
+uint64_t* MapInUse(uint32_t end, size_t& bytes) {
+    bytes = (size_t(end) / HeapGranularity + 63) / 64 * 8;
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<uint64_t*>(p);
 }
 
 }  // namespace
@@ -398,15 +426,16 @@ void ClearBookkeeping() {
 bool HeapInit(uint32_t arenaBytes) {
     StopPopulating();
     if (HeapBase) munmap(HeapBase, ArenaBytes + HeapReadPast);
-    if (InUse) munmap(InUse, InUseBytes);
+    for (HeapState* h : {&Arena, &Ledger}) {
+        if (h->InUse) munmap(h->InUse, h->InUseBytes);
+        ClearState(*h);
+    }
     HeapBase = nullptr;
-    InUse = nullptr;
-    ArenaBytes = InUseBytes = 0;
+    ArenaBytes = 0;
     CutTo = 0;
-    HeapPtr = HeapEnd = MarkedTo = 0;
+    LedgerCalled = false;
     NextRequest = 0;
     Expect = ExpectRec();
-    ClearBookkeeping();
 
     uint32_t end = arenaBytes & ~(HeapGranularity - 1);
     if (end < HeapFirstOffset) end = HeapFirstOffset;
@@ -416,10 +445,11 @@ bool HeapInit(uint32_t arenaBytes) {
     void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) return false;
-    size_t bitmapBytes = (size_t(end) / HeapGranularity + 63) / 64 * 8;
-    void* bits = mmap(nullptr, bitmapBytes, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (bits == MAP_FAILED) {
+    size_t arenaBits = 0, ledgerBits = 0;
+    uint64_t* arenaInUse = MapInUse(end, arenaBits);
+    uint64_t* ledgerInUse = arenaInUse ? MapInUse(end, ledgerBits) : nullptr;
+    if (!ledgerInUse) {
+        if (arenaInUse) munmap(arenaInUse, arenaBits);
         munmap(p, mapped);
         return false;
     }
@@ -434,11 +464,15 @@ bool HeapInit(uint32_t arenaBytes) {
     madvise(p, mapped, MADV_NOHUGEPAGE);
 #endif
     HeapBase = static_cast<uint8_t*>(p);
-    InUse = static_cast<uint64_t*>(bits);
-    InUseBytes = bitmapBytes;
     ArenaBytes = end;
-    HeapPtr = MarkedTo = HeapFirstOffset;
-    HeapEnd = end;
+    Arena.InUse = arenaInUse;
+    Arena.InUseBytes = arenaBits;
+    Ledger.InUse = ledgerInUse;
+    Ledger.InUseBytes = ledgerBits;
+    for (HeapState* h : {&Arena, &Ledger}) {
+        h->HeapPtr = h->MarkedTo = HeapFirstOffset;
+        h->HeapEnd = end;
+    }
     return true;
 }
 
@@ -470,49 +504,129 @@ uint32_t HeapCutByLimit() {
 
 namespace {
 
-// HeapAlloc for everything but its fast path; kept out of line so that the
-// fast path saves no registers.
-[[gnu::noinline]] uint32_t AllocFromBookkeeping(uint32_t size) {
-    if (!HeapBase || size > HeapEnd) return 0;
+// Nothing freed yet (a text being loaded) and a line-sized request: the
+// block comes straight from the top, its in-use bits set later in bulk.
+// Without an arena HeapEnd - HeapPtr is 0.
+inline bool FitsOnTop(const HeapState& h, uint32_t size) {
+    constexpr uint32_t FastLimit = 1u << 16;
+    return h.FreeBytes == 0 && size - 1 < FastLimit && h.HeapEnd - h.HeapPtr >= RoundSize(size);
+}
+
+inline uint32_t TakeFromTop(HeapState& h, uint32_t rounded) {
+    uint32_t start = h.HeapPtr;
+    h.HeapPtr += rounded;
+    return start;
+}
+
+// An allocation for everything but the fast path: the best fitting freed
+// block, else the top. Each heap has its own copy out of line (below), so
+// that its fast path saves no registers and h is a fixed address.
+[[gnu::always_inline]] inline uint32_t AllocFromBookkeeping(HeapState& h, uint32_t size) {
+    if (!h.InUse || size > h.HeapEnd) return 0;
     size = RoundSize(size);
     uint32_t units = size / HeapGranularity;
     uint32_t start = 0, have = 0;
-    if (FreeBytes == 0) {
+    if (h.FreeBytes == 0) {
         // Nothing freed yet (a text being loaded): straight from the top.
     } else if (units <= SmallUnits) {
-        if (uint32_t b = SmallestBinFrom(units)) {
-            start = Bins[b].back();
+        if (uint32_t b = SmallestBinFrom(h, units)) {
+            start = h.Bins[b].back();
             have = b * HeapGranularity;
         }
     }
-    if (!start && !LargeFree.empty()) {
-        auto fit = LargeFree.lower_bound({size, 0});
-        if (fit != LargeFree.end()) {
+    if (!start && !h.LargeFree.empty()) {
+        auto fit = h.LargeFree.lower_bound({size, 0});
+        if (fit != h.LargeFree.end()) {
             have = fit->first;
             start = fit->second;
         }
     }
     if (start) {
         // A freed block, below MarkedTo.
-        RemoveFree(start);
-        if (have > size) AddFree(start + size, have - size);
-        MarkUnits(start / HeapGranularity, units, true);
-    } else {
-        if (HeapEnd - HeapPtr < size) return 0;
-        start = HeapPtr;
-        HeapPtr += size;
-        if (HeapPtr > NextRequest) PopulateAhead();
+        RemoveFree(h, start);
+        if (have > size) AddFree(h, start + size, have - size);
+        MarkUnits(h, start / HeapGranularity, units, true);
+        return start;
     }
+    if (h.HeapEnd - h.HeapPtr < size) return 0;
+    return TakeFromTop(h, size);
+}
+
+// The arena's allocation past the fast path; the helpers are asked for more
+// as the top rises.
+[[gnu::noinline]] uint32_t ArenaAllocFromBookkeeping(uint32_t size) {
+    uint32_t start = AllocFromBookkeeping(Arena, size);
+    if (Arena.HeapPtr > NextRequest) PopulateAhead();
     return start;
+}
+
+[[gnu::noinline]] uint32_t LedgerAllocFromBookkeeping(uint32_t size) {
+    return AllocFromBookkeeping(Ledger, size);
+}
+
+// A block that is not wholly allocated (outside the used area, misaligned, or
+// freed before) is ignored, so a wrong free cannot corrupt the bookkeeping.
+// Inlined into HeapFree and LedgerFree, each over its fixed state.
+[[gnu::always_inline]] inline void FreeBlock(HeapState& h, uint32_t offset, uint32_t size) {
+    if (!h.InUse || offset == 0 || size > h.HeapPtr) return;
+    size = RoundSize(size);
+    if (offset < HeapFirstOffset || offset % HeapGranularity != 0 || offset > h.HeapPtr ||
+        size > h.HeapPtr - offset)
+        return;
+    MarkInUseTo(h, offset + size);
+    if (!AllUnitsUsed(h, offset / HeapGranularity, size / HeapGranularity)) return;
+    MarkUnits(h, offset / HeapGranularity, size / HeapGranularity, false);
+    uint32_t end = offset + size;
+
+    uint32_t start = offset;
+    if (uint64_t* above = h.ByStart.Find(end)) {
+        uint32_t aboveSize = uint32_t(*above);
+        RemoveFree(h, end);
+        end += aboveSize;
+    }
+    if (uint64_t* below = h.ByEnd.Find(offset)) {
+        start = uint32_t(*below);
+        uint64_t* entry = h.ByStart.Find(start);
+        uint32_t oldSize = uint32_t(*entry);
+        if (end != h.HeapPtr && oldSize / HeapGranularity > SmallUnits) {
+            // Freeing a text line by line lands here: the large block below
+            // grows in place.
+            auto node = h.LargeFree.extract({oldSize, start});
+            node.value().first = end - start;
+            h.LargeFree.insert(std::move(node));
+            *entry = Entry(end - start, NoPos);
+            h.ByEnd.Erase(offset);
+            h.ByEnd.Insert(end, start);
+            h.FreeBytes += end - offset;
+            return;
+        }
+        RemoveFree(h, start);
+    }
+    if (end == h.HeapPtr)
+        h.HeapPtr = h.MarkedTo = start;  // MarkedTo was HeapPtr, marked for this free
+    else
+        AddFree(h, start, end - start);
+}
+
+HeapMeasurements Measure(const HeapState& h) {
+    HeapMeasurements m;
+    m.HeapPtr = h.HeapPtr;
+    m.HeapEnd = h.HeapEnd;
+    m.FreeListBottom = h.HeapEnd;
+    m.LargestFree = h.FreeBytes == 0       ? 0
+                    : !h.LargeFree.empty() ? h.LargeFree.rbegin()->first
+                                           : LargestBin(h) * HeapGranularity;
+    m.TotalFree = uint64_t(h.HeapEnd - h.HeapPtr) + h.FreeBytes;
+    return m;
 }
 
 }  // namespace
 
 void HeapExpect(uint64_t bytes) {
-    if (HeapEnd == 0) return;
-    Expect.From = HeapPtr;
+    if (Arena.HeapEnd == 0) return;
+    Expect.From = Arena.HeapPtr;
     Expect.Bytes = Expect.Left = bytes;
-    NextRequest = HeapPtr;  // the next allocation from the top asks for it
+    NextRequest = Arena.HeapPtr;  // the next allocation from the top asks for it
 }
 
 void HeapExpectLeft(uint64_t bytes) {
@@ -520,71 +634,32 @@ void HeapExpectLeft(uint64_t bytes) {
 }
 
 uint32_t HeapAlloc(uint32_t size) {
-    // Nothing freed yet (a text being loaded) and a line-sized request:
-    // straight from the top, the in-use bits set later in bulk. Without an
-    // arena HeapEnd - HeapPtr is 0.
-    constexpr uint32_t FastLimit = 1u << 16;
-    uint32_t rounded = (size + HeapGranularity - 1) & ~(HeapGranularity - 1);
-    if (FreeBytes == 0 && size - 1 < FastLimit && HeapEnd - HeapPtr >= rounded) {
-        uint32_t start = HeapPtr;
-        HeapPtr += rounded;
-        if (HeapPtr > NextRequest) PopulateAhead();
+    if (FitsOnTop(Arena, size)) {
+        uint32_t start = TakeFromTop(Arena, RoundSize(size));
+        if (Arena.HeapPtr > NextRequest) PopulateAhead();
         return start;
     }
-    return AllocFromBookkeeping(size);
+    return ArenaAllocFromBookkeeping(size);
 }
 
-// A block that is not wholly allocated (outside the used area, misaligned, or
-// freed before) is ignored, so a wrong free cannot corrupt the bookkeeping.
 void HeapFree(uint32_t offset, uint32_t size) {
-    if (!HeapBase || offset == 0 || size > HeapPtr) return;
-    size = RoundSize(size);
-    if (offset < HeapFirstOffset || offset % HeapGranularity != 0 || offset > HeapPtr ||
-        size > HeapPtr - offset)
-        return;
-    MarkInUseTo(offset + size);
-    if (!AllUnitsUsed(offset / HeapGranularity, size / HeapGranularity)) return;
-    MarkUnits(offset / HeapGranularity, size / HeapGranularity, false);
-    uint32_t end = offset + size;
+    FreeBlock(Arena, offset, size);
+}
 
-    uint32_t start = offset;
-    if (uint64_t* above = ByStart.Find(end)) {
-        uint32_t aboveSize = uint32_t(*above);
-        RemoveFree(end);
-        end += aboveSize;
-    }
-    if (uint64_t* below = ByEnd.Find(offset)) {
-        start = uint32_t(*below);
-        uint64_t* entry = ByStart.Find(start);
-        uint32_t oldSize = uint32_t(*entry);
-        if (end != HeapPtr && oldSize / HeapGranularity > SmallUnits) {
-            // Freeing a text line by line lands here: the large block below
-            // grows in place.
-            auto node = LargeFree.extract({oldSize, start});
-            node.value().first = end - start;
-            LargeFree.insert(std::move(node));
-            *entry = Entry(end - start, NoPos);
-            ByEnd.Erase(offset);
-            ByEnd.Insert(end, start);
-            FreeBytes += end - offset;
-            return;
-        }
-        RemoveFree(start);
-    }
-    if (end == HeapPtr)
-        HeapPtr = MarkedTo = start;  // MarkedTo was HeapPtr, marked for this free
-    else
-        AddFree(start, end - start);
+uint32_t LedgerAlloc(uint32_t size) {
+    LedgerCalled = true;
+    if (FitsOnTop(Ledger, size)) return TakeFromTop(Ledger, RoundSize(size));
+    return LedgerAllocFromBookkeeping(size);
+}
+
+void LedgerFree(uint32_t offset, uint32_t size) {
+    FreeBlock(Ledger, offset, size);
 }
 
 HeapMeasurements HeapRoomMeasure() {
-    HeapMeasurements m;
-    m.HeapPtr = HeapPtr;
-    m.HeapEnd = HeapEnd;
-    m.FreeListBottom = HeapEnd;
-    m.LargestFree = FreeBytes == 0       ? 0
-                    : !LargeFree.empty() ? LargeFree.rbegin()->first
-                                         : LargestBin() * HeapGranularity;
-    m.TotalFree = uint64_t(HeapEnd - HeapPtr) + FreeBytes;
-    return m;
+    return Measure(LedgerCalled ? Ledger : Arena);
+}
+
+HeapMeasurements ArenaMeasure() {
+    return Measure(Arena);
 }

@@ -1,10 +1,22 @@
-// platform/heap.h: the run time's heap, one arena addressed by 32-bit offsets.
+// platform/heap.h: the run time's heap, one arena addressed by 32-bit offsets,
+// and its ledger.
 //
 // The arena is reserved once (lazily committed virtual memory). Offset 0 is nil;
 // the first 16 bytes are never handed out. Blocks carry no header: the caller
 // passes the size to HeapFree, as it did to HeapAlloc. Sizes are rounded up to
 // the granularity of 8 bytes. Freed blocks are coalesced with their neighbours;
 // a freed block that touches the highest allocation lowers it instead.
+//
+// The ledger is the arena's twin without memory: the same allocator over the
+// same offsets (best fit among the freed blocks, coalescing, the top, the
+// first 16 bytes and the granularity of 8), keeping only the bookkeeping.
+// Given the same calls with the same sizes, LedgerAlloc returns the offsets
+// HeapAlloc would and the two measure alike. The viewer lays its lines out in
+// the arena as tightly as it likes and tells the ledger each line as it
+// describes it (a 16-byte record and its buffer), so the room test, the
+// free-memory figure and the point where memory runs out count lines by that
+// description, whatever the arena holds. A ledger offset is only a receipt
+// to free with: no memory lies behind it.
 //
 // Reading past a block: the arena's mapping goes HeapReadPast bytes beyond
 // HeapEnd, readable from HeapInit on and never handed out, so any block may be
@@ -29,8 +41,9 @@ struct HeapMeasurements {
     uint64_t TotalFree;       // the contiguous area plus every freed block
 };
 
-// Reserve (or re-reserve) an arena of the given size and make it empty.
-// Every earlier offset becomes invalid. Returns false if the host refused.
+// Reserve (or re-reserve) an arena of the given size and make it and the
+// ledger (of the same size) empty. Every earlier offset of either becomes
+// invalid. Returns false if the host refused.
 bool HeapInit(uint32_t arenaBytes);
 // HeapInit with the largest size the host allows: wanted, else halved as
 // often as needed (a memory limit, ulimit -v) but not below least, leaving
@@ -44,7 +57,19 @@ uint32_t HeapCutByLimit();
 uint32_t HeapAlloc(uint32_t size);
 // Give back a block obtained from HeapAlloc with the same size.
 void HeapFree(uint32_t offset, uint32_t size);
+// The ledger's block of at least size bytes: the offset the arena would give
+// for the same sequence of calls, or 0 when the ledger has no room for it.
+uint32_t LedgerAlloc(uint32_t size);
+// Give back a block obtained from LedgerAlloc with the same size; a block
+// not wholly allocated is ignored, as by HeapFree.
+void LedgerFree(uint32_t offset, uint32_t size);
+// What the room test reads: the ledger's measurements. A stopgap, only while
+// not every caller tells the ledger its lines yet: they are the arena's as
+// long as LedgerAlloc has not been called since HeapInit. It is removed when
+// the viewer's lines are all switched over to the ledger.
 HeapMeasurements HeapRoomMeasure();
+// The arena's own measurements, whatever the ledger says.
+HeapMeasurements ArenaMeasure();
 // For the platform: a file of `bytes` is about to be read into the arena
 // from the top (0: none is), and, as it is read, how many of its bytes the
 // viewer has still to be given. The helpers fault in ahead about as much as
