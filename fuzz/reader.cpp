@@ -51,8 +51,9 @@ int32_t ModelUnixLines(const std::string& bytes) {
 
 std::vector<std::string> TextLines(WindowPtr w) {
     std::vector<std::string> v;
-    for (LinePtr l = FirstLineOf(w); l; l = l->Next)
-        v.push_back(std::string(reinterpret_cast<const char*>(&l->Text[1]), size_t(TextLength(l))));
+    for (LinePtr l = FirstLineOf(w); l; l = NextOf(l))
+        v.push_back(
+            std::string(reinterpret_cast<const char*>(&LineBytes(l)[1]), size_t(TextLength(l))));
     return v;
 }
 
@@ -73,13 +74,13 @@ void PutLines(int c) {
         int n = int(std::strlen(texts[i]));
         LinePtr l = i == 0 ? first : NewLine(n);
         if (!l || !GrowLine(l, n)) fuzz::Fail("cannot build the starting text");
-        std::memcpy(&l->Text[1], texts[i], size_t(n));
+        std::memcpy(&LineBytes(l)[1], texts[i], size_t(n));
         if (i > 0) {
             LinkAfter(prev, l);
             prev = l;
         }
     }
-    w->CurLine = first->Next;
+    w->CurLine = NextOf(first);
     w->CursorRow = 2;
     w->CursorCol = int16_t(c);
 }
@@ -115,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Check(HeapReserve == 4000, "the reading reserve was not put back");
     fuzz::Check(!ExactLineSize, "line sizing still exact after reading");
     fuzz::Check(CurrentWindow->CurLine ==
-                    (intoText ? FirstLineOf(CurrentWindow)->Next : FirstLineOf(CurrentWindow)),
+                    (intoText ? NextOf(FirstLineOf(CurrentWindow)) : FirstLineOf(CurrentWindow)),
                 "the cursor did not go back to where reading started");
 
     // Enough heap for everything: the lines must be exactly the file's.
