@@ -143,6 +143,9 @@ static void JoinLines(LinePtr l, LinePtr x, int a) {
     if (BlockEnd.Line == x) {
         BlockEnd.Line = l;
         BlockEnd.Col = int16_t(BlockEnd.Col + a);
+        // A block from l into x that ends where it begins is empty: no line is
+        // drawn as block any more.
+        if (BlockBegin.Line == l && NoBlock()) ClearFlag(l, BlockBit);
     }
     if (PreviousPos.Line == x) {
         PreviousPos.Line = l;
