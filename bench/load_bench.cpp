@@ -200,13 +200,13 @@ void BM_Load(benchmark::State& state) {
     std::string path = FilePath(mb);
     if (path.empty()) return state.SkipWithError("cannot write the file");
     uint64_t bytes = std::filesystem::file_size(path);
-    uint64_t heapUsed = 0, lines = 0;
+    uint64_t heapUsed = 0, arenaUsed = 0, lines = 0;
     long rssGain = 0;
     for (auto _ : state) {
         state.PauseTiming();
         StartOn(path);
         long rssBefore = ResidentBytes();
-        uint64_t freeBefore = HeapRoomMeasure().TotalFree;
+        uint64_t freeBefore = HeapRoomMeasure().TotalFree, arenaBefore = ArenaMeasure().TotalFree;
         state.ResumeTiming();
         HeadlessEnd end = RunKeys("");
         state.PauseTiming();
@@ -215,6 +215,7 @@ void BM_Load(benchmark::State& state) {
             break;
         }
         heapUsed = freeBefore - HeapRoomMeasure().TotalFree;
+        arenaUsed = arenaBefore - ArenaMeasure().TotalFree;
         rssGain = ResidentBytes() - rssBefore;
         lines = 0;
         for (LinePtr l = FirstLineOf(CurrentWindow); l; l = NextOf(l)) lines++;
@@ -222,7 +223,9 @@ void BM_Load(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations() * bytes));
     state.counters["lines"] = double(lines);
+    // The heap as the room test counts it, the arena as the lines lie there.
     state.counters["heap_per_file_byte"] = double(heapUsed) / double(bytes);
+    state.counters["arena_per_file_byte"] = double(arenaUsed) / double(bytes);
     state.counters["rss_per_file_byte"] = double(rssGain) / double(bytes);
 }
 BENCHMARK(BM_Load)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -355,7 +358,7 @@ static int LoadOnly(const char* path, int n) {
         o.QueueArgs = true;
         StartViewer(o);
         long rssBefore = ResidentBytes();
-        uint64_t freeBefore = HeapRoomMeasure().TotalFree;
+        uint64_t freeBefore = HeapRoomMeasure().TotalFree, arenaBefore = ArenaMeasure().TotalFree;
         timespec w0, w1, c0, c1;
         rusage u0, u1;
         getrusage(RUSAGE_THREAD, &u0);
@@ -376,10 +379,11 @@ static int LoadOnly(const char* path, int n) {
         wall.push_back(ms(w0, w1));
         cpu.push_back(ms(c0, c1));
         std::printf(
-            "load %d: %.1f ms wall, %.1f ms main-thread CPU, %ld page faults on it, heap %.3f and "
-            "resident %.3f bytes per file byte\n",
+            "load %d: %.1f ms wall, %.1f ms main-thread CPU, %ld page faults on it, heap %.3f "
+            "(arena %.3f) and resident %.3f bytes per file byte\n",
             i + 1, wall.back(), cpu.back(), u1.ru_minflt - u0.ru_minflt,
             double(freeBefore - HeapRoomMeasure().TotalFree) / double(bytes),
+            double(arenaBefore - ArenaMeasure().TotalFree) / double(bytes),
             double(ResidentBytes() - rssBefore) / double(bytes));
     }
     std::sort(wall.begin(), wall.end());

@@ -93,9 +93,6 @@ bool ShareOpenText(const NameStr& name);
 // The file's lines go in at the current window's cursor; Unix or DOS style set on the text. A read
 // error (shown) or error 35 stops it, keeping the lines read; nothing once aborted.
 void ReadFileIntoText(const NameStr& name);
-// A line of count positions after the read's last record, made that record; false after error 35
-// with CommandFailed cleared, so that the lines read so far stay.
-bool StoreLoadedLine(int count, uint16_t flags = 0);
 
 // ---- reading while the user reads (reader.cpp) ------------------------------------------------
 // A file the open command reads goes on being read by the main loop once its first stretch is in

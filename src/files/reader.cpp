@@ -44,7 +44,6 @@
 
 constexpr int MaxFiles = 6;
 constexpr int NewFilePauseMs = 1500;
-constexpr uint32_t LineRecBytes = 16;
 constexpr uint8_t CR = 0x0D, LF = 0x0A, CtrlZ = 0x1A;
 // From this position on, fewer than 1000 positions of the buffer remain: an
 // unfinished line there is carried into the next block.
@@ -512,7 +511,8 @@ static uint32_t RoundedBytes(uint32_t n) {
 // where each starts in IoBuffer and its length.
 struct PendingLine {
     uint16_t Start, Len;
-    uint16_t Flags;  // the record's Flags: 0 in a DOS text
+    uint16_t Flags;   // the record's Flags: 0 in a DOS text
+    uint32_t Ledger;  // where the ledger holds its record, its buffer right after it
 };
 static PendingLine Pending[IoBufferSize + 1];
 constexpr int OverCopy = 128;  // a line this long or shorter is copied as this many bytes
@@ -529,59 +529,94 @@ static inline void CountStored(const uint8_t* text, int len, uint16_t flags) {
     Rd.Lines += !(flags & ContinuesBit);
 }
 
-// The pending lines, each a record and its buffer of Len + 2 bytes as
-// StoreLoadedLine makes them, taken from the arena in one allocation of bytes
-// (the lines' rounded sizes added up), so that they lie where line-by-line
-// allocations would have put them and are freed one by one later. Linked after
-// the read's last record, the last of them made that record. False when the
-// arena refused them all (nothing was stored).
-static bool StorePendingLines(int count, uint32_t bytes) {
-    uint32_t off = HeapAlloc(bytes);
-    if (!off) return false;
-    const uint32_t end = off + bytes;
+// The ledger's bytes for pending line k: a record and its buffer of Len + 2.
+static uint32_t LedgerBytesOf(int k) {
+    return RoundedBytes(uint32_t(Pending[k].Len) + 2 + LedgerLineBytes);
+}
+
+// Pending lines from to to - 1, each a packed record with its buffer of Len +
+// 2 bytes, in one block of the arena, packedBytes for the records (their
+// PackedBytes added up); the ledger holds them one after another from
+// Pending[from].Ledger. Linked after the read's last record, the last of them
+// made that record. False when the arena had no room (nothing was stored).
+static bool PlaceBlock(int from, int to, uint32_t packedBytes) {
+    const uint32_t blockBytes = uint32_t(sizeof(LineBlock)) + packedBytes + LineBlockTail;
+    uint32_t block = HeapAlloc(blockBytes);
+    if (!block) return false;
+    uint32_t off = block + uint32_t(sizeof(LineBlock));
+    const uint32_t end = block + blockBytes;
     // The block's lines land on memory no processor has touched yet (the
     // populate helpers only fault it in): asking for all of its cache lines
     // first lets their fetches overlap instead of coming one store at a time.
-    for (uint32_t o = off & ~63u; o < end; o += 64) __builtin_prefetch(HeapBase + o, 1, 0);
+    for (uint32_t o = block & ~63u; o < end; o += 64) __builtin_prefetch(HeapBase + o, 1, 0);
     LinePtr prev = Rd.Tail, after = NextOf(prev);
+    LineBlock* b = reinterpret_cast<LineBlock*>(HeapBase + block);
+    b->Bytes = blockBytes;
+    b->Live = uint32_t(to - from);
+    b->LedgerRec = Pending[from].Ledger;
+    b->FirstPrev = prev;
     TextRec* text = Rd.Text ? Rd.Text : TextOf(Rd.Window);
     bool atEnd = text && text->LastLine == prev;
     // Lines: the records that follow no piece going on, and the one after them.
     int32_t lines = after && !Continues(prev) ? -1 : 0;
-    for (int k = 0; k < count; k++) {
-        int len = Pending[k].Len;
-        LinePtr l = FarAt<LineRec>(off);
-        SetPrev(l, prev);
-        l->Buf = FarAt<uint8_t>(off + LineRecBytes);
-        lines += !Continues(prev);
-        l->Flags = Pending[k].Flags;
-        l->Cap = int16_t(len + 1);
-        SetNext(prev, l);
-        uint8_t* t = LineBytes(l);
+    bool prevGoesOn = Continues(prev);
+    uint32_t back = 0;
+    LinePtr l;
+    for (int k = from; k < to; k++) {
+        const int len = Pending[k].Len;
+        const uint16_t flags = Pending[k].Flags;
+        l = PlacePackedLine(off, flags, len + 1, back);
+        lines += !prevGoesOn;
+        prevGoesOn = flags & ContinuesBit;
+        uint8_t* t = HeapBase + off + PackedHead;
         t[0] = BlankChar;
-        int from = Pending[k].Start;
-        if (len <= OverCopy && from + OverCopy <= IoBufferSize + 1 &&
-            off + LineRecBytes + 1 + OverCopy <= end) {
+        const int at = Pending[k].Start;
+        if (len <= OverCopy && at + OverCopy <= IoBufferSize + 1 &&
+            off + PackedHead + 1 + OverCopy <= end) {
             // A fixed 128 bytes, no loop to mispredict: what lands past the
-            // line lies in the block's allocation and is written over by the
-            // lines after it.
-            std::memcpy(t + 1, &IoBuffer[from], OverCopy);
+            // line lies in the block and is written over by the lines after
+            // it and the block's last Next.
+            std::memcpy(t + 1, &IoBuffer[at], OverCopy);
         } else {
-            CopyPiece(t + 1, &IoBuffer[from], len);
+            CopyPiece(t + 1, &IoBuffer[at], len);
         }
         t[len + 1] = BlankChar;
-        CountStored(&IoBuffer[from], len, Pending[k].Flags);
-        off += RoundedBytes(uint32_t(len) + 2 + LineRecBytes);
-        prev = l;
+        CountStored(&IoBuffer[at], len, flags);
+        back = PackedBytes(uint16_t(len + 1));
+        off += back;
     }
-    SetNext(prev, after);
-    if (after) SetPrev(after, prev);
-    if (after) lines += !Continues(prev);
-    Rd.Tail = prev;
+    l->Shape |= LastBit;
+    SetNext(l, after);
+    SetNext(prev, FarAt<LineRec>(block + uint32_t(sizeof(LineBlock))));
+    if (after) SetPrev(after, l);
+    if (after) lines += !Continues(l);
+    Rd.Tail = l;
     NoteTextEdit();
     if (text) {
         text->LineCount += lines;
-        if (atEnd) text->LastLine = prev;
+        if (atEnd) text->LastLine = l;
+    }
+    return true;
+}
+
+// The pending lines, which have their places in the ledger, stored: in one
+// block for each stretch of them that the ledger holds one after another
+// (all of them, unless the room test found room in freed memory). False
+// when the arena refused a block: the lines before it are stored, the
+// ledger gives back the places of the rest.
+static bool StorePendingLines(int count) {
+    int from = 0;
+    uint32_t packed = 0;
+    for (int k = 0; k < count; k++) {
+        packed += PackedBytes(uint16_t(Pending[k].Len + 1));
+        if (k + 1 < count && Pending[k + 1].Ledger == Pending[k].Ledger + LedgerBytesOf(k))
+            continue;
+        if (!PlaceBlock(from, k + 1, packed)) {
+            for (int r = count; r-- > from;) LedgerFree(Pending[r].Ledger, LedgerBytesOf(r));
+            return false;
+        }
+        from = k + 1;
+        packed = 0;
     }
     return true;
 }
@@ -782,32 +817,38 @@ static bool ReadBlocks(ReadMode mode) {
                 next = i + len;
                 if (unixText) flags = uint16_t(KeptLengthBit | ContinuesBit | len);
             }
+            // The room test line by line: against the distance kept for the
+            // block, or on the ledger as each line takes its place there.
+            const uint32_t need = uint32_t(len) + 2 + LedgerLineBytes;
+            uint32_t at = 0;
             if (bulk) {
-                // The room test of StoreLoadedLine, line by line, against the
-                // distance kept for the block.
-                uint32_t need = uint32_t(len) + 2 + LineRecBytes;
                 if (int64_t(need) >= BlockRoom) {
                     full = true;
                     break;
                 }
-                uint32_t taken = RoundedBytes(need);
-                BlockRoom -= taken;
-                pendingBytes += taken;
-                Pending[pending].Start = uint16_t(i);
-                Pending[pending].Len = uint16_t(len);
-                Pending[pending].Flags = flags;
-                pending++;
-            } else {
-                if (!StoreLoadedLine(len + 1, flags)) return true;
-                uint8_t* t = LineBytes(Rd.Tail);
-                t[0] = BlankChar;
-                CopyPiece(t + 1, &IoBuffer[i], len);
-                t[len + 1] = BlankChar;
-                CountStored(&IoBuffer[i], len, flags);
+                BlockRoom -= RoundedBytes(need);
+                pendingBytes += RoundedBytes(need);
+            } else if (!HeapRoom(need, HeapReserve) || !(at = LedgerAlloc(need))) {
+                full = true;
+                break;
             }
+            Pending[pending] = {uint16_t(i), uint16_t(len), flags, at};
+            pending++;
             i = next;
         }
-        if (pending > 0 && !StorePendingLines(pending, pendingBytes)) full = true;
+        if (bulk && pending > 0) {
+            // The block's lines in one allocation of the ledger, one after another.
+            uint32_t at = LedgerAlloc(pendingBytes);
+            if (!at) {
+                pending = 0;
+                full = true;
+            }
+            for (int k = 0; k < pending; k++) {
+                Pending[k].Ledger = at;
+                at += RoundedBytes(uint32_t(Pending[k].Len) + 2 + LedgerLineBytes);
+            }
+        }
+        if (pending > 0 && !StorePendingLines(pending)) full = true;
         if (full) {
             ShowError(ErrNoMemory);
             CommandFailed = false;
@@ -1318,49 +1359,4 @@ bool FollowLook() {
     if (change == DosWatchChange::Rewritten) Fw.Notice = MsgFollowRewritten;
     ShowMessage(MessageText(Fw.Notice ? Fw.Notice : MsgFollowing));
     return false;
-}
-
-// A line record of count positions (exactly sized while reading) with these
-// Flags, linked after the read's last record and made that record. False after
-// error 35, which leaves CommandFailed clear: the lines read so far are kept.
-bool StoreLoadedLine(int count, uint16_t flags) {
-    uint16_t size = RoundCapacity(count);
-    uint32_t need = uint32_t(size) + LineRecBytes, rec = 0, buf = 0;
-    bool room = BlockRoom >= 0 ? int64_t(need) < BlockRoom : HeapRoom(need, HeapReserve);
-    if (room) {
-        // Record and buffer in one piece of the arena, the buffer right after
-        // the record: one allocation per loaded line instead of two. They are
-        // freed separately later (FreeLine, GrowLine), which the heap allows
-        // for any part of an allocation that starts on its granularity.
-        rec = HeapAlloc(need);
-        if (rec) buf = rec + LineRecBytes;
-        if (BlockRoom >= 0) BlockRoom -= RoundedBytes(need);
-    }
-    if (!buf) {
-        ShowError(ErrNoMemory);
-        CommandFailed = false;
-        return false;
-    }
-    LinePtr l = FarAt<LineRec>(rec);
-    l->Buf = FarAt<uint8_t>(buf);
-    l->Cap = int16_t(size - 1);
-    l->Flags = flags;
-    // LinkAfter, written out: it runs for every line of a file. The text's
-    // record is looked up once per file, not once per line.
-    LinePtr prev = Rd.Tail;
-    TextRec* t = Rd.Text ? Rd.Text : TextOf(Rd.Window);
-    NoteTextEdit();
-    if (t) {
-        // l counts unless it is a piece of prev's line; the line after it
-        // counts now by what l says, no longer by what prev said.
-        t->LineCount += !Continues(prev);
-        if (NextOf(prev)) t->LineCount += int(!(flags & ContinuesBit)) - int(!Continues(prev));
-        if (t->LastLine == prev) t->LastLine = l;
-    }
-    SetPrev(l, prev);
-    SetNext(l, NextOf(prev));
-    SetNext(prev, l);
-    if (NextOf(l)) SetPrev(NextOf(l), l);
-    Rd.Tail = l;
-    return true;
 }

@@ -129,7 +129,6 @@ struct alignas(64) HeapState {
 
 HeapState Arena;    // the memory at HeapBase
 HeapState Ledger;   // the same offsets with no memory behind them
-bool LedgerCalled;  // LedgerAlloc has been called since HeapInit (HeapRoomMeasure's fallback)
 size_t ArenaBytes;  // the arena at HeapBase; HeapReadPast more bytes are mapped after it
 uint32_t CutTo;     // the arena's size when a limit made HeapInitWithin take less, else 0
 
@@ -433,7 +432,6 @@ bool HeapInit(uint32_t arenaBytes) {
     HeapBase = nullptr;
     ArenaBytes = 0;
     CutTo = 0;
-    LedgerCalled = false;
     NextRequest = 0;
     Expect = ExpectRec();
 
@@ -647,7 +645,6 @@ void HeapFree(uint32_t offset, uint32_t size) {
 }
 
 uint32_t LedgerAlloc(uint32_t size) {
-    LedgerCalled = true;
     if (FitsOnTop(Ledger, size)) return TakeFromTop(Ledger, RoundSize(size));
     return LedgerAllocFromBookkeeping(size);
 }
@@ -657,7 +654,7 @@ void LedgerFree(uint32_t offset, uint32_t size) {
 }
 
 HeapMeasurements HeapRoomMeasure() {
-    return Measure(LedgerCalled ? Ledger : Arena);
+    return Measure(Ledger);
 }
 
 HeapMeasurements ArenaMeasure() {

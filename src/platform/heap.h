@@ -63,10 +63,7 @@ uint32_t LedgerAlloc(uint32_t size);
 // Give back a block obtained from LedgerAlloc with the same size; a block
 // not wholly allocated is ignored, as by HeapFree.
 void LedgerFree(uint32_t offset, uint32_t size);
-// What the room test reads: the ledger's measurements. A stopgap, only while
-// not every caller tells the ledger its lines yet: they are the arena's as
-// long as LedgerAlloc has not been called since HeapInit. It is removed when
-// the viewer's lines are all switched over to the ledger.
+// What the room test reads: the ledger's measurements.
 HeapMeasurements HeapRoomMeasure();
 // The arena's own measurements, whatever the ledger says.
 HeapMeasurements ArenaMeasure();

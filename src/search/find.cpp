@@ -319,17 +319,15 @@ __attribute__((always_inline)) inline bool LineMayMatch(LinePtr line, const PStr
 }
 
 #if defined(PELIX_RUN_SCAN)
-// Lines read from a file lie in the arena one after another, record then
-// buffer, the next record right after the buffer's rounded end. Either way,
-// such a run of lines that go on into no other piece is looked through as one
-// stretch of memory for the probe's pair, 64 places a step; the records are
-// walked only to find the run's end and to tell which line a place belongs
-// to. A pair in a record, in a buffer's bytes past its last column, or
-// starting an occurrence that would cross into the next record belongs to no
-// line's start and is passed over: the run's lines are passed exactly when
-// LineMayMatch would pass each of them.
-// A run holds at most RunLines records and about RunBytes bytes: the keyboard
-// is polled after each (a microsecond or so of work).
+// Lines read from a file lie in the arena one after another, packed records
+// each with its buffer behind it (see text_store.h). A run of such lines that
+// go on into no other piece is looked through as one stretch of memory for the probe's pair, 64
+// places a step; the records are walked only to find the run's end and to tell which line a place
+// belongs to. A pair in a record, in a buffer's bytes past its last column, or starting an
+// occurrence that would cross into the next record belongs to no line's start and is passed over:
+// the run's lines are passed exactly when LineMayMatch would pass each of them. A run holds at most
+// RunLines records and about RunBytes bytes: the keyboard is polled after each (a microsecond or so
+// of work).
 constexpr int RunLines = 256;
 constexpr uint32_t RunBytes = 4 * 1024;
 // The scan reads up to 64 + 1 bytes past the last pair place, which lies inside
@@ -340,10 +338,6 @@ static_assert(64 + 1 <= HeapReadPast, "the heap maps fewer bytes past a block's 
 bool RunScanAvailable() {
     static const bool have = CpuHasAvx2();
     return have;
-}
-
-inline uint32_t BufferBytes(int capacity) {
-    return (uint32_t(capacity) + 1 + HeapGranularity - 1) & ~(HeapGranularity - 1);
 }
 
 // The characters of k records of a DOS text (none keeps its length) from
@@ -396,7 +390,7 @@ __attribute__((target("avx2"))) int32_t EmptyRunLength(LinePtr line, LinePtr sto
         // asked for early, so that it finds them at hand.
         __builtin_prefetch(HeapBase + (Up ? (t > 8192 ? t - 8192 : 0) : t + 8192));
         const int16_t c = CapacityOf(l);
-        const uint32_t end = t + BufferBytes(c) + uint32_t(sizeof(LineRec));  // the next buffer
+        const uint32_t end = t + PackedBytes(uint16_t(c));  // the next packed buffer
         if constexpr (Up) {
             if (n > 0 && (end != near || first - t > RunBytes)) break;
             near = t;

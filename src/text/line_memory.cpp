@@ -1,9 +1,14 @@
 // text/line_memory.cpp: line records and buffers on the heap, the room test
 // that keeps a reserve of heap free, freeing whole texts, and line lengths.
 //
-// A line is a 16-byte LineRec and a separate buffer of Capacity + 1 bytes;
-// byte 0 of the buffer belongs to no column. Buffers are blank past the text,
-// so a line's length is found by scanning back for the last non-blank.
+// How a line lies in the arena is told in text_store.h: loose records with
+// their buffer apart, packed records in blocks, and the apart table for the
+// packed records an edit has moved a neighbour or the buffer of. Buffers are
+// blank past the text, so a line's length is found by scanning back for the
+// last non-blank. Whatever the arena holds, the heap's ledger is given every
+// line as a 16-byte record and a separate buffer of Capacity + 1 bytes, at
+// the same moments as the arena would have been: the room test and the
+// free-memory figure read the ledger.
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -13,7 +18,149 @@
 #include "text/text_store.h"
 #include "ui/ui.h"
 
-constexpr uint32_t LineRecBytes = sizeof(LineRec);
+constexpr int HeapOverflowError = 203;  // the run time's error when the heap cannot supply a block
+
+// ---- the apart table ---------------------------------------------------------------
+// Open addressing with linear probing in an array on the heap, at most half
+// full, so that a look-up always meets its entry or an empty slot.
+static FarPtr<ApartRec> ApartSlots;  // nil: no table yet
+static uint32_t ApartSize;           // slots, a power of 2 (0: none)
+static uint32_t ApartCount;          // entries
+
+static uint32_t ApartHome(uint32_t key) {
+    return uint32_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 32) & (ApartSize - 1);
+}
+
+ApartRec* ApartOf(LinePtr l) {
+    ApartRec* slots = ApartSlots.Raw();
+    uint32_t i = ApartHome(l.Off);
+    while (slots[i].Key != l.Off) {
+        if (slots[i].Key == 0) RunError(HeapOverflowError);  // a record marked apart has none
+        i = (i + 1) & (ApartSize - 1);
+    }
+    return &slots[i];
+}
+
+static ApartRec* ApartInsert(const ApartRec& e) {
+    ApartRec* slots = ApartSlots.Raw();
+    uint32_t i = ApartHome(e.Key);
+    while (slots[i].Key != 0) i = (i + 1) & (ApartSize - 1);
+    slots[i] = e;
+    ApartCount++;
+    return &slots[i];
+}
+
+static void ApartErase(uint32_t key) {
+    ApartRec* slots = ApartSlots.Raw();
+    const uint32_t mask = ApartSize - 1;
+    uint32_t i = ApartHome(key);
+    while (slots[i].Key != key) {
+        if (slots[i].Key == 0) return;
+        i = (i + 1) & mask;
+    }
+    // Later members of the probe run move back so that no look-up stops early.
+    for (uint32_t j = (i + 1) & mask; slots[j].Key != 0; j = (j + 1) & mask) {
+        uint32_t h = ApartHome(slots[j].Key);
+        bool stays = i <= j ? (i < h && h <= j) : (i < h || h <= j);
+        if (stays) continue;
+        slots[i] = slots[j];
+        i = j;
+    }
+    slots[i].Key = 0;
+    ApartCount--;
+}
+
+// Room in the table for more entries; false when the arena has none. Asked
+// for by the operations that may fail (a new line, a longer one) for what the
+// edits after them make apart, which cannot fail.
+static bool ApartRoom(uint32_t more) {
+    if ((ApartCount + more) * 2 <= ApartSize) return true;
+    uint32_t size = ApartSize ? ApartSize * 2 : 64;
+    while ((ApartCount + more) * 2 > size) size *= 2;
+    uint32_t off = HeapAlloc(size * uint32_t(sizeof(ApartRec)));
+    if (!off) return false;
+    std::memset(HeapBase + off, 0, size * sizeof(ApartRec));
+    FarPtr<ApartRec> old = ApartSlots;
+    uint32_t oldSize = ApartSize;
+    ApartSlots = FarAt<ApartRec>(off);
+    ApartSize = size;
+    ApartCount = 0;
+    for (uint32_t i = 0; i < oldSize; i++)
+        if (old[int(i)].Key) ApartInsert(old[int(i)]);
+    if (old) HeapFree(old.Off, oldSize * uint32_t(sizeof(ApartRec)));
+    return true;
+}
+
+// l, packed, keeps its links and buffer in the table from now on.
+static ApartRec* MakeApart(LinePtr l) {
+    if (!ApartRoom(1)) RunError(HeapOverflowError);
+    ApartRec e{l.Off, NextOf(l), PrevOf(l), BytePtr(), 0, CapacityOf(l)};
+    ApartRec* a = ApartInsert(e);
+    l->Shape |= ApartBit;
+    return a;
+}
+
+void SetNext(LinePtr l, LinePtr n) {
+    const uint16_t shape = l->Shape;
+    if (shape & LooseBit) {
+        Loose(l)->Next = n;
+    } else if (shape & ApartBit) {
+        ApartOf(l)->Next = n;
+    } else if (shape & LastBit) {
+        std::memcpy(HeapBase + l.Off + PackedBytes(shape), &n.Off, 4);
+    } else if (n.Off != l.Off + PackedBytes(shape)) {
+        MakeApart(l)->Next = n;
+    }
+}
+
+void SetPrev(LinePtr l, LinePtr p) {
+    const uint16_t shape = l->Shape;
+    if (shape & LooseBit) {
+        Loose(l)->Prev = p;
+    } else if (shape & ApartBit) {
+        ApartOf(l)->Prev = p;
+    } else if (uint16_t back = reinterpret_cast<PackedLine*>(HeapBase + l.Off)->Back; !back) {
+        std::memcpy(HeapBase + l.Off - 4, &p.Off, 4);
+    } else if (p.Off != l.Off - 2u * back) {
+        MakeApart(l)->Prev = p;
+    }
+}
+
+// ---- where the ledger holds a packed record -----------------------------------------
+// The ledger's bytes for a packed record of this shape: its record and the
+// buffer it was made with, as the block's ledger allocation counted them.
+static uint32_t LedgerBytes(uint16_t shape) {
+    return LedgerLineBytes + ((uint32_t(shape & ShapeCapacity) + 1 + 7) & ~7u);
+}
+
+// The packed record a text freed in order frees next, and where its block
+// and its place in the ledger are, so that freeing a text does not walk each
+// block from its start for every record. Rec 0: nothing kept.
+static struct { uint32_t Rec, Block, Ledger; } NextFreed;
+
+// The block that holds packed record l and where the ledger holds l.
+static void FindBlock(LinePtr l, uint32_t& block, uint32_t& ledger) {
+    if (l.Off == NextFreed.Rec) {
+        block = NextFreed.Block;
+        ledger = NextFreed.Ledger;
+        return;
+    }
+    uint32_t off = l.Off, before = 0;
+    for (;;) {
+        uint16_t back = reinterpret_cast<PackedLine*>(HeapBase + off)->Back;
+        if (!back) break;
+        off -= 2u * back;
+        before += LedgerBytes(FarAt<LineRec>(off)->Shape);
+    }
+    block = off - uint32_t(sizeof(LineBlock));
+    ledger = reinterpret_cast<LineBlock*>(HeapBase + block)->LedgerRec + before;
+}
+
+void LineMemoryInit() {
+    ApartSlots = FarPtr<ApartRec>();
+    ApartSize = ApartCount = 0;
+    NextFreed = {};
+}
 
 // Buffer size for n characters: n + 1 while loading, else the next multiple of 8 above n.
 uint16_t RoundCapacity(int n) {
@@ -35,6 +182,26 @@ bool HeapRoom(uint32_t size, uint16_t reserve) {
     return size < m.LargestFree;
 }
 
+// A loose record with a buffer of size bytes (Capacity size - 1) left as it
+// is, Flags 0, not linked, that the ledger holds at ledgerRec and ledgerText;
+// nil when the arena has no room.
+static LinePtr PlaceLooseLine(uint32_t ledgerRec, uint32_t ledgerText, uint16_t size) {
+    uint32_t rec = HeapAlloc(sizeof(LooseLine) + size);
+    if (!rec) return LinePtr();
+    LinePtr l = FarAt<LineRec>(rec);
+    LooseLine* r = Loose(l);
+    r->Head.Flags = 0;
+    r->Head.Shape = uint16_t(LooseBit | (size - 1));
+    r->Next = r->Prev = LinePtr();
+    // Record and buffer in one allocation, freed apart later (FreeLine,
+    // GrowLine), which the heap allows for any part of an allocation that
+    // starts on its granularity.
+    r->Text = FarAt<uint8_t>(rec + uint32_t(sizeof(LooseLine)));
+    r->LedgerRec = ledgerRec;
+    r->LedgerText = ledgerText;
+    return l;
+}
+
 // A blank line of at least n positions, Flags 0, not yet linked; nil after
 // error 41 (n > 999) or 35 (no room under the reserve).
 LinePtr NewLine(int n) {
@@ -44,23 +211,22 @@ LinePtr NewLine(int n) {
     }
     if (n < 0) n = 0;
     uint16_t size = RoundCapacity(n);
-    if (!HeapRoom(size + LineRecBytes, HeapReserve)) {
+    if (!HeapRoom(size + LedgerLineBytes, HeapReserve)) {
         ShowError(ErrNoMemory);
         return LinePtr();
     }
-    uint32_t rec = HeapAlloc(LineRecBytes);
-    uint32_t buf = rec ? HeapAlloc(size) : 0;
-    if (!buf) {  // the room test is the rule, but the arena itself may still say no
-        if (rec) HeapFree(rec, LineRecBytes);
+    // The ledger takes record and buffer apart, as they are described; the
+    // arena may still say no where the room test said yes. Room in the apart
+    // table for what linking the line in makes apart.
+    uint32_t rec = ApartRoom(4) ? LedgerAlloc(LedgerLineBytes) : 0;
+    uint32_t buf = rec ? LedgerAlloc(size) : 0;
+    LinePtr l = buf ? PlaceLooseLine(rec, buf, size) : LinePtr();
+    if (!l) {
+        if (buf) LedgerFree(buf, size);
+        if (rec) LedgerFree(rec, LedgerLineBytes);
         ShowError(ErrNoMemory);
         return LinePtr();
     }
-    LinePtr l = FarAt<LineRec>(rec);
-    SetNext(l, LinePtr());
-    SetPrev(l, LinePtr());
-    l->Buf = FarAt<uint8_t>(buf);
-    l->Flags = 0;
-    l->Cap = int16_t(size - 1);
     std::memset(LineBytes(l), BlankChar, size);
     return l;
 }
@@ -79,8 +245,10 @@ bool GrowLine(LinePtr line, int n) {
         ShowError(ErrNoMemory);
         return false;
     }
-    uint32_t buf = HeapAlloc(size);
+    uint32_t ledger = ApartRoom(4) ? LedgerAlloc(size) : 0;
+    uint32_t buf = ledger ? HeapAlloc(size) : 0;
     if (!buf) {
+        if (ledger) LedgerFree(ledger, size);
         ShowError(ErrNoMemory);
         return false;
     }
@@ -88,17 +256,67 @@ bool GrowLine(LinePtr line, int n) {
     uint8_t* p = HeapBase + buf;
     std::memcpy(p, LineBytes(line), old);
     std::memset(p + old, BlankChar, size - old);
-    HeapFree(LineBytesOff(line), old);
-    line->Buf = FarAt<uint8_t>(buf);
-    line->Cap = int16_t(size - 1);
+    if (line->Shape & LooseBit) {
+        LooseLine* r = Loose(line);
+        LedgerFree(r->LedgerText, old);
+        HeapFree(r->Text.Off, old);
+        r->Text = FarAt<uint8_t>(buf);
+        r->LedgerText = ledger;
+        r->Head.Shape = uint16_t(LooseBit | (size - 1));
+        return true;
+    }
+    // A packed record's buffer moves out of its block; what it leaves there
+    // goes with the block.
+    ApartRec* a = line->Shape & ApartBit ? ApartOf(line) : MakeApart(line);
+    if (a->Text) {
+        LedgerFree(a->LedgerText, old);
+        HeapFree(a->Text.Off, old);
+    } else {
+        uint32_t block, ledgerRec;
+        FindBlock(line, block, ledgerRec);
+        LedgerFree(ledgerRec + LedgerLineBytes, old);
+    }
+    a->Text = FarAt<uint8_t>(buf);
+    a->LedgerText = ledger;
+    a->Capacity = int16_t(size - 1);
     return true;
 }
 
-// Buffer, then record. The caller has unlinked the line (or is freeing its
-// whole text) and has moved the block and the markers off it.
+// Buffer, then record, in the ledger as in the arena. The caller has unlinked
+// the line (or is freeing its whole text) and has moved the block and the
+// markers off it. A packed record's bytes go back with the last of its block.
 void FreeLine(LinePtr line) {
-    HeapFree(LineBytesOff(line), uint32_t(CapacityOf(line)) + 1);
-    HeapFree(line.Off, LineRecBytes);
+    const uint16_t shape = line->Shape;
+    const uint32_t bytes = uint32_t(CapacityOf(line)) + 1;
+    if (shape & LooseBit) {
+        LooseLine* r = Loose(line);
+        LedgerFree(r->LedgerText, bytes);
+        LedgerFree(r->LedgerRec, LedgerLineBytes);
+        HeapFree(r->Text.Off, bytes);
+        HeapFree(line.Off, sizeof(LooseLine));
+        return;
+    }
+    uint32_t block, ledgerRec;
+    FindBlock(line, block, ledgerRec);
+    uint32_t ledgerText = ledgerRec + LedgerLineBytes;
+    if (shape & ApartBit) {
+        ApartRec* a = ApartOf(line);
+        if (a->Text) {
+            ledgerText = a->LedgerText;
+            HeapFree(a->Text.Off, bytes);
+        }
+        ApartErase(line.Off);
+        line->Shape &= uint16_t(~ApartBit);
+    }
+    LedgerFree(ledgerText, bytes);
+    LedgerFree(ledgerRec, LedgerLineBytes);
+    NextFreed = {};
+    LineBlock* b = reinterpret_cast<LineBlock*>(HeapBase + block);
+    if (--b->Live == 0) {
+        HeapFree(block, b->Bytes);
+    } else if (!(shape & LastBit)) {
+        NextFreed = {line.Off + PackedBytes(shape), block, ledgerRec + LedgerBytes(shape)};
+    }
 }
 
 // Frees every line of w's text and leaves w without one (TopLine and CurLine
@@ -145,6 +363,12 @@ void FreeText(WindowPtr w) {
     }
     w->TopLine = LinePtr();
     w->CurLine = LinePtr();
+    // A table that no record needs any more goes too.
+    if (ApartSlots && ApartCount == 0) {
+        HeapFree(ApartSlots.Off, ApartSize * uint32_t(sizeof(ApartRec)));
+        ApartSlots = FarPtr<ApartRec>();
+        ApartSize = 0;
+    }
 }
 
 // Column of the last non-blank character, 0 when there is none. Only the blank

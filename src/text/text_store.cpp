@@ -102,6 +102,7 @@ void CountText(WindowPtr w) {
 }
 
 void TextStoreInit() {
+    LineMemoryInit();
     BlockHidden = true;
     MarkersHidden = false;
     HeapReserve = NormalReserve;
@@ -114,7 +115,7 @@ void TextStoreInit() {
     FreeWindows = WindowPtr();
     for (int i = 0; i < WindowRecords; i++) {
         uint32_t off = HeapAlloc(sizeof(WindowRec));
-        if (off == 0) RunError(HeapOverflowError);
+        if (off == 0 || LedgerAlloc(sizeof(WindowRec)) == 0) RunError(HeapOverflowError);
         WindowPtr w = FarAt<WindowRec>(off);
         *w = WindowRec{};
         w->Next = FreeWindows;

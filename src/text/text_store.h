@@ -1,8 +1,8 @@
 // text/text_store.h: the lines, windows, block and markers every command works on.
 //
-// Texts are doubly linked lists of LineRec records on the platform heap; windows
-// are a circular list of WindowRec records, also on the heap. References are
-// 32-bit far pointers (arena offsets, nil = 0), so a line record is 16 bytes.
+// Texts are doubly linked lists of lines on the platform heap; windows are a
+// circular list of WindowRec records, also on the heap. References are 32-bit
+// far pointers (arena offsets, nil = 0).
 #pragma once
 #include <cstdint>
 
@@ -17,16 +17,17 @@ using LinePtr = FarPtr<LineRec>;
 using WindowPtr = FarPtr<WindowRec>;
 using BytePtr = FarPtr<uint8_t>;
 
-// One line of a text: 16 bytes on the heap, its buffer apart.
+// One line of a text: a record on the heap, how it lies there (below) the
+// line store's own business. Flags are the line's; Shape tells the record's
+// kind and the capacity it was made with.
 struct LineRec {
-    LinePtr NextRec;  // the following line; nil on the last line
-    LinePtr PrevRec;  // the preceding line; nil on the first line
-    BytePtr Buf;      // Cap + 1 bytes; byte 0 belongs to no column
-    uint16_t Flags;   // MarkerBit, BlockBit, ContinuesBit, KeptLengthBit and the kept length
-    int16_t Cap;      // character positions in the buffer, 0 to 999
+    uint16_t Flags;  // MarkerBit, BlockBit, ContinuesBit, KeptLengthBit and the kept length
+    uint16_t Shape;  // LooseBit, ApartBit, LastBit and ShapeCapacity
 };
-static_assert(sizeof(LineRec) == 16, "the room test counts a line record as 16 bytes");
-
+// The room test and the free-memory figure count every line as a 16-byte
+// record and a buffer of Capacity + 1 bytes apart from it, whatever the arena
+// holds: those sizes are what the heap's ledger is given.
+constexpr uint32_t LedgerLineBytes = 16;
 constexpr uint16_t MarkerBit = 0x8000;  // a set marker lies on the line and markers are displayed
 constexpr uint16_t BlockBit = 0x4000;   // the line is drawn with block highlighting
 // A Unix text keeps a line longer than a record holds as several records, its
@@ -38,29 +39,108 @@ constexpr uint16_t ContinuesBit = 0x2000;   // the line goes on in the next reco
 constexpr uint16_t KeptLengthBit = 0x1000;  // the bits of LengthMask hold the record's length
 constexpr uint16_t LengthMask = 0x03FF;     // the kept length, 0 to 999
 
+// ---- how a line lies in the arena (line_memory.cpp) -------------------------------
+// Two kinds of record. A loose record (NewLine) is a LooseLine: its links,
+// its buffer's offset and where the ledger holds it; the buffer lies apart.
+// The lines a file is read into are packed instead: one after another in a
+// block of the arena, each a 6-byte PackedLine with its buffer right behind
+// it and no links. A packed record's Next is the record after it, its Prev
+// the one Back * 2 bytes before it; the first record of a block finds its
+// Prev at the end of the block's header (LineBlock), the last (LastBit) its
+// Next in the 4 bytes after it. A packed record whose neighbours or buffer an
+// edit changes keeps them in the apart table instead (ApartBit).
+// A packed line takes its length and 8 or 9 bytes in the arena; the ledger
+// counts 16 + its buffer rounded to 8, so the arena holds less than the room
+// test counts, except for a text of short loose lines (up to half as much
+// again): then the arena may say no first, which is error 35 as well.
+constexpr uint16_t LooseBit = 0x8000;       // a LooseLine
+constexpr uint16_t ApartBit = 0x4000;       // a packed record with an entry in the apart table
+constexpr uint16_t LastBit = 0x2000;        // a packed record, the last of its block
+constexpr uint16_t ShapeCapacity = 0x03FF;  // loose: the capacity; packed: the one made with
+struct LooseLine {
+    LineRec Head;
+    LinePtr Next;         // the following line; nil on the last line
+    LinePtr Prev;         // the preceding line; nil on the first line
+    BytePtr Text;         // Capacity + 1 bytes
+    uint32_t LedgerRec;   // where the ledger holds the record
+    uint32_t LedgerText;  // and the buffer
+};
+static_assert(sizeof(LooseLine) == 24, "a loose record is 24 bytes");
+struct PackedLine {
+    LineRec Head;
+    uint16_t Back;  // 2-byte steps back to the record before it in the block; 0: the first
+};
+constexpr uint32_t PackedHead = 6;  // a packed record's buffer follows its header
+static_assert(sizeof(PackedLine) == PackedHead, "a packed record's header is 6 bytes");
+// A block of packed records: this header, the records, the last one's Next.
+struct LineBlock {
+    uint32_t Bytes;      // the block's allocation in the arena
+    uint32_t Live;       // its records not freed yet
+    uint32_t LedgerRec;  // where the ledger holds the first record; each record, then its
+                         // buffer, follows the one before there
+    LinePtr FirstPrev;   // Prev of the first record (unless it is apart)
+};
+static_assert(sizeof(LineBlock) == 16, "a block's header is 16 bytes");
+constexpr uint32_t LineBlockTail = 4;  // the last record's Next after the records
+
+// The bytes of a packed record of this shape, buffer included: header, byte
+// 0 and the capacity, rounded up to 2.
+inline uint32_t PackedBytes(uint16_t shape) {
+    return (PackedHead + 1 + (shape & ShapeCapacity) + 1) & ~1u;
+}
+inline LooseLine* Loose(LinePtr l) {
+    return reinterpret_cast<LooseLine*>(HeapBase + l.Off);
+}
+inline LinePtr LinkAt(uint32_t off) {
+    LinePtr p;
+    __builtin_memcpy(&p.Off, HeapBase + off, 4);
+    return p;
+}
+// What the apart table holds for a packed record.
+struct ApartRec {
+    uint32_t Key;  // the record; 0: an empty slot
+    LinePtr Next, Prev;
+    BytePtr Text;         // nil: the buffer behind the record
+    uint32_t LedgerText;  // where the ledger holds a moved buffer; 0: behind the record
+    int16_t Capacity;     // the buffer's
+};
+ApartRec* ApartOf(LinePtr l);  // l's entry; l has ApartBit
+
 // A line's links, buffer and capacity: every reach into them goes through
-// these, so that how a line lies in the arena is the line store's business.
+// these.
 inline LinePtr NextOf(LinePtr l) {
-    return l->NextRec;
+    const uint16_t shape = l->Shape;
+    if (!(shape & (LooseBit | ApartBit | LastBit)))
+        return FarAt<LineRec>(l.Off + PackedBytes(shape));
+    if (shape & LooseBit) return Loose(l)->Next;
+    if (shape & ApartBit) return ApartOf(l)->Next;
+    return LinkAt(l.Off + PackedBytes(shape));
 }
 inline LinePtr PrevOf(LinePtr l) {
-    return l->PrevRec;
+    const uint16_t shape = l->Shape;
+    if (!(shape & (LooseBit | ApartBit))) {
+        const uint16_t back = reinterpret_cast<const PackedLine*>(HeapBase + l.Off)->Back;
+        return back ? FarAt<LineRec>(l.Off - 2u * back) : LinkAt(l.Off - 4);
+    }
+    return shape & LooseBit ? Loose(l)->Prev : ApartOf(l)->Prev;
 }
-inline void SetNext(LinePtr l, LinePtr n) {
-    l->NextRec = n;
-}
-inline void SetPrev(LinePtr l, LinePtr p) {
-    l->PrevRec = p;
-}
+void SetNext(LinePtr l, LinePtr n);
+void SetPrev(LinePtr l, LinePtr p);
 // The line's buffer: byte 0 belongs to no column, bytes 1 to CapacityOf(l) are its columns.
-inline uint8_t* LineBytes(LinePtr l) {
-    return l->Buf.Raw();
-}
 inline uint32_t LineBytesOff(LinePtr l) {  // the buffer's arena offset
-    return l->Buf.Off;
+    const uint16_t shape = l->Shape;
+    if (!(shape & (LooseBit | ApartBit))) return l.Off + PackedHead;
+    if (shape & LooseBit) return Loose(l)->Text.Off;
+    const ApartRec* a = ApartOf(l);
+    return a->Text ? a->Text.Off : l.Off + PackedHead;
+}
+inline uint8_t* LineBytes(LinePtr l) {
+    return HeapBase + LineBytesOff(l);
 }
 inline int16_t CapacityOf(LinePtr l) {  // character positions in the buffer, 0 to 999
-    return l->Cap;
+    const uint16_t shape = l->Shape;
+    if (!(shape & ApartBit)) return int16_t(shape & ShapeCapacity);
+    return ApartOf(l)->Capacity;
 }
 
 // One window: its screen rows, its file name and its view of a text.
@@ -201,6 +281,16 @@ inline int CursorScreenRow(WindowPtr w) {
 }
 
 // ---- line memory (line_memory.cpp) -----------------------------------------------
+void LineMemoryInit();  // start-up: no apart table yet
+// The reader's packed record at off with these Flags and capacity, back bytes
+// after the record before it in its block (0: the block's first); not linked.
+inline LinePtr PlacePackedLine(uint32_t off, uint16_t flags, int capacity, uint32_t back) {
+    PackedLine* r = reinterpret_cast<PackedLine*>(HeapBase + off);
+    r->Head.Flags = flags;
+    r->Head.Shape = uint16_t(capacity);
+    r->Back = uint16_t(back / 2);
+    return FarAt<LineRec>(off);
+}
 uint16_t RoundCapacity(int n);                   // buffer size in bytes for n characters
 bool HeapRoom(uint32_t size, uint16_t reserve);  // room for size bytes leaving reserve free?
 LinePtr NewLine(int n);              // blank line of at least n positions; nil after error 41 or 35

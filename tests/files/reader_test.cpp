@@ -703,7 +703,7 @@ TEST(Reader, SplitAtTheCursorFailingClosesTheFile) {
     HeapMeasurements m = HeapRoomMeasure();
     uint32_t fill = (m.HeapEnd - m.HeapPtr) - 6000;
     fill &= ~7u;
-    ASSERT_NE(HeapAlloc(fill), 0u);
+    ASSERT_NE(LedgerAlloc(fill), 0u);
     ASSERT_TRUE(HeapRoom(100, 4000));
     EscAtNextWaits();
     HeadlessRun([] { ReadFileIntoText(Name("D:\\T.TXT")); });

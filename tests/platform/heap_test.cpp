@@ -484,23 +484,20 @@ TEST(Heap, TheLedgerGivesTheArenasOffsetsForTheSameCalls) {
     EXPECT_EQ(HeapRoomMeasure().TotalFree, uint64_t(Size - 16)) << "every refused free was wrong";
 }
 
-// The two heaps are apart, and until the ledger is first used after
-// HeapInit, what the room test reads is the arena's.
-TEST(Heap, TheRoomTestReadsTheArenaUntilTheLedgerIsUsed) {
+// The two heaps are apart: what the room test reads is the ledger's,
+// whatever the arena holds.
+TEST(Heap, TheRoomTestReadsTheLedgerWhateverTheArenaHolds) {
     ASSERT_TRUE(HeapInit(Arena));
     const uint32_t a = HeapAlloc(100);
-    EXPECT_EQ(HeapRoomMeasure().HeapPtr, 16u + 104);
+    EXPECT_EQ(HeapRoomMeasure().HeapPtr, 16u);
     const uint32_t l = LedgerAlloc(8);
     EXPECT_EQ(l, 16u) << "the ledger's first block, whatever the arena holds";
     EXPECT_EQ(HeapRoomMeasure().HeapPtr, 24u);
     EXPECT_EQ(ArenaMeasure().HeapPtr, 16u + 104);
     LedgerFree(l, 8);
-    EXPECT_EQ(HeapRoomMeasure().HeapPtr, 16u) << "an emptied ledger is still the one read";
     HeapFree(a, 100);
+    EXPECT_EQ(HeapRoomMeasure().HeapPtr, 16u);
     EXPECT_EQ(ArenaMeasure().HeapPtr, 16u);
-    ASSERT_TRUE(HeapInit(Arena));
-    EXPECT_NE(HeapAlloc(40), 0u);
-    EXPECT_EQ(HeapRoomMeasure().HeapPtr, 56u) << "HeapInit makes the arena the one read again";
 }
 
 // Without a memory limit the arena is the size wanted, and nothing says it was

@@ -193,10 +193,11 @@ TEST(FindPosition, FiguresAfterEdits) {
             ASSERT_TRUE(InsertBlanks(l, 1, 10));
             if (n != 1003) std::memcpy(&LineBytes(l)[2], "NEEDLE", 6);
         }
-        // A buffer moved into the room another line has left, three lines on
-        // (or back), so that it lies near its neighbours but not beside them,
-        // and NEEDLE on the line between: in several places, as a run may
-        // begin anywhere.
+        // Two buffers moved out of the lines read, one right after the other
+        // in the arena, of lines three apart (either way round), so that
+        // each lies near a line's buffer that is not its neighbour's, and
+        // NEEDLE on the line between: in several places, as a run may begin
+        // anywhere.
         int moved = 0;
         for (int n = 1100; n < 2900 && moved < 8; n += 7) {
             const int step = moved % 2 ? -3 : 3;  // the room after the line, or before it
@@ -204,10 +205,10 @@ TEST(FindPosition, FiguresAfterEdits) {
             LinePtr between = LineAt(CurrentWindow, n + step / 3);
             const int size = (CapacityOf(room) + 1 + 7) / 8 * 8;
             if (CapacityOf(l) > size - 8 || TextLength(between) < 8) continue;
-            const uint32_t spot = LineBytesOff(room);
             ASSERT_TRUE(GrowLine(room, CapacityOf(room) + 40));
+            const uint32_t spot = LineBytesOff(room) + CapacityOf(room) + 1;
             ASSERT_TRUE(GrowLine(l, size - 8));
-            ASSERT_EQ(LineBytesOff(l), spot) << "the buffer did not take the room left";
+            ASSERT_EQ(LineBytesOff(l), spot) << "the buffers are not one after the other";
             std::memcpy(&LineBytes(between)[2], "NEEDLE", 6);
             moved++;
         }

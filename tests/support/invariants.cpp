@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "files/files.h"
 #include "platform/heap.h"
 #include "text/text_store.h"
 
@@ -21,15 +22,42 @@ bool Bad(std::string* why, const A&... a) {
     return false;
 }
 
-// A reference that lies inside the used part of the arena, aligned.
-bool Plausible(uint32_t off, uint32_t bytes, const HeapMeasurements& m) {
-    return off >= 16 && off % 8 == 0 && off < m.HeapPtr && bytes <= m.HeapPtr - off;
+// A reference that lies inside the used part of the arena, aligned to align.
+bool Plausible(uint32_t off, uint32_t bytes, const HeapMeasurements& m, uint32_t align = 8) {
+    return off >= 16 && off % align == 0 && off < m.HeapPtr && bytes <= m.HeapPtr - off;
 }
+constexpr uint32_t LineAlign = 2;  // packed line records lie on even offsets
 
 struct Text {
     int16_t id;
     LinePtr first;
 };
+
+uint64_t Rounded(uint64_t n) {
+    return (n + HeapGranularity - 1) & ~uint64_t(HeapGranularity - 1);
+}
+
+// What the ledger holds.
+uint64_t LedgerUsed() {
+    const HeapMeasurements d = HeapRoomMeasure();
+    return uint64_t(d.HeapEnd) - 16 - d.TotalFree;
+}
+
+// What the window records and the lines of every text a window shows take as
+// described.
+uint64_t LedgerDescribed() {
+    uint64_t described = Records * Rounded(sizeof(WindowRec));
+    std::vector<LinePtr> firsts;
+    ForEachWindow(FirstWindow, [&](WindowPtr w) {
+        LinePtr first = w->TopLine ? FirstLineOf(w) : LinePtr();
+        for (LinePtr f : firsts)
+            if (f == first) return;
+        firsts.push_back(first);
+        for (LinePtr l = first; l; l = NextOf(l))
+            described += LedgerLineBytes + Rounded(uint64_t(CapacityOf(l)) + 1);
+    });
+    return described;
+}
 
 // Positions to look for while the texts are walked.
 struct Probe {
@@ -43,7 +71,7 @@ struct Probe {
 }  // namespace
 
 bool CheckTextStore(std::string* why) {
-    HeapMeasurements m = HeapRoomMeasure();
+    HeapMeasurements m = ArenaMeasure();
 
     // ---- windows ------------------------------------------------------------------
     if (!FirstWindow || !CurrentWindow) return Bad(why, "FirstWindow or CurrentWindow is nil");
@@ -105,15 +133,15 @@ bool CheckTextStore(std::string* why) {
 
     std::vector<Text> texts;
     std::vector<int> textOf(wins.size());
-    const uint32_t maxLines = m.HeapPtr / 16 + 1;
+    const uint32_t maxLines = m.HeapPtr / 8 + 1;  // a packed record takes at least 8 bytes
     for (size_t i = 0; i < wins.size(); i++) {
         WindowPtr v = wins[i];
-        if (!v->TopLine || !Plausible(v->TopLine.Off, 16, m))
+        if (!v->TopLine || !Plausible(v->TopLine.Off, 8, m, LineAlign))
             return Bad(why, "window ", i + 1, " has no TopLine");
         // First line, with Prev/Next agreement on the way back.
         LinePtr first = v->TopLine;
         for (uint32_t n = 0; PrevOf(first); n++) {
-            if (!Plausible(PrevOf(first).Off, 16, m) || NextOf(PrevOf(first)) != first ||
+            if (!Plausible(PrevOf(first).Off, 8, m, LineAlign) || NextOf(PrevOf(first)) != first ||
                 n > maxLines)
                 return Bad(why, "window ", i + 1, ": Prev chain broken above TopLine");
             first = PrevOf(first);
@@ -149,12 +177,12 @@ bool CheckTextStore(std::string* why) {
     for (size_t t = 0; t < texts.size(); t++) {
         size_t n = 0;
         for (LinePtr l = texts[t].first; l; l = NextOf(l), n++) {
-            if (!Plausible(l.Off, 16, m) || n > maxLines)
+            if (!Plausible(l.Off, 8, m, LineAlign) || n > maxLines)
                 return Bad(why, "text ", t + 1, ": line ", n + 1, " is not a heap record");
-            if (NextOf(l) && (!Plausible(NextOf(l).Off, 16, m) || PrevOf(NextOf(l)) != l))
+            if (NextOf(l) && (!Plausible(NextOf(l).Off, 8, m, LineAlign) || PrevOf(NextOf(l)) != l))
                 return Bad(why, "text ", t + 1, ": line ", n + 1, " Next.Prev disagrees");
             if (CapacityOf(l) < 0 || CapacityOf(l) > MaxLineChars ||
-                !Plausible(LineBytesOff(l), uint32_t(CapacityOf(l)) + 1, m))
+                !Plausible(LineBytesOff(l), uint32_t(CapacityOf(l)) + 1, m, 1))
                 return Bad(why, "text ", t + 1, ": line ", n + 1, " has Capacity ", CapacityOf(l),
                            " or a bad buffer");
             if (l->Flags & ~(MarkerBit | BlockBit | ContinuesBit | KeptLengthBit | LengthMask))
@@ -211,6 +239,14 @@ bool CheckTextStore(std::string* why) {
             return Bad(why, "text ", t + 1, ": kept ", r->LineCount, " lines, last ",
                        r->LastLine.Off, "; counted ", n, ", last ", last.Off);
     }
+
+    // The ledger holds at least the window records and every line as a
+    // 16-byte record and a buffer of Capacity + 1 bytes, each rounded as the
+    // heap rounds, so that the room test sees what it would if they lay so in
+    // the arena (more: a test's own allocations, a text no window shows).
+    if (uint64_t used = LedgerUsed(), described = LedgerDescribed(); used < described)
+        return Bad(why, "the ledger holds ", used, " bytes; the windows and lines take ",
+                   described);
 
     // A remembered recount position that is still valid gives the numbers a
     // walk from the first line gives.
@@ -273,5 +309,13 @@ bool CheckTextStore(std::string* why) {
     if (PreviousPosFreed && PreviousPos.Line)
         return Bad(why, "PreviousPos is marked freed but refers to a line");
     if (NextTextId >= 32767) return Bad(why, "NextTextId ", NextTextId);
+    return true;
+}
+
+bool CheckLedgerExact(std::string* why) {
+    if (ReadingOn()) return true;  // a read may hold the line it went in at out of its text
+    if (uint64_t used = LedgerUsed(), described = LedgerDescribed(); used != described)
+        return Bad(why, "the ledger holds ", used, " bytes; the windows and lines take ",
+                   described);
     return true;
 }

@@ -32,7 +32,7 @@ void LeaveContiguousRoom(uint32_t keptBytes, uint32_t room) {
     uint32_t fill = m.HeapEnd - keptBytes - room - m.HeapPtr;
     ASSERT_EQ(fill % 8, 0u);
     if (fill) {
-        ASSERT_NE(HeapAlloc(fill), 0u);
+        ASSERT_NE(LedgerAlloc(fill), 0u);
     }
     ASSERT_EQ(HeapRoomMeasure().HeapEnd - HeapRoomMeasure().HeapPtr, keptBytes + room);
 }
@@ -67,11 +67,13 @@ TEST(LineMemory, RoomAndFreeFigurePastTwoGiB) {
     EXPECT_EQ(std::string(FreeMemoryText().View()),
               " " + std::to_string(m.TotalFree) + std::string(MessageText(328).View()));
 
-    // Lines above 2 GiB.
+    // Lines above 2 GiB, in the arena and in the ledger.
     ASSERT_NE(HeapAlloc(0x80000000u), 0u);
+    ASSERT_NE(LedgerAlloc(0x80000000u), 0u);
     LinePtr l = NewLine(40);
     ASSERT_TRUE(l);
     EXPECT_GT(l.Off, 0x80000000u);
+    EXPECT_GT(Loose(l)->LedgerRec, 0x80000000u);
     std::memcpy(&LineBytes(l)[1], "above two gigabytes", 19);
     EXPECT_EQ(LineLength(l), 19);
     uint64_t before = HeapRoomMeasure().TotalFree;
@@ -82,10 +84,10 @@ TEST(LineMemory, RoomAndFreeFigurePastTwoGiB) {
 
 TEST(LineMemory, FreedBlockGrantsRegardlessOfTheReserve) {
     StartText(1u << 20);
-    uint32_t hole = HeapAlloc(200);
+    uint32_t hole = LedgerAlloc(200);
     ASSERT_NE(hole, 0u);
     LeaveContiguousRoom(4016, 0);  // fresh memory would eat into the reserve
-    HeapFree(hole, 200);
+    LedgerFree(hole, 200);
     ASSERT_EQ(HeapRoomMeasure().LargestFree, 200u);
     EXPECT_TRUE(HeapRoom(199, 4000));
     EXPECT_FALSE(HeapRoom(200, 4000));
@@ -94,8 +96,8 @@ TEST(LineMemory, FreedBlockGrantsRegardlessOfTheReserve) {
     // A line that fits only into the hole is made there; one more no longer fits.
     LinePtr a = NewLine(150);  // 16 + 152 bytes out of 200
     ASSERT_TRUE(a);
-    EXPECT_GE(a.Off, hole);
-    EXPECT_LT(a.Off, hole + 200);
+    EXPECT_GE(Loose(a)->LedgerRec, hole);
+    EXPECT_LT(Loose(a)->LedgerRec, hole + 200);
     WithEsc([] { EXPECT_FALSE(NewLine(150)); });
 }
 
@@ -142,7 +144,7 @@ TEST_F(TextTest, TooLongAndOutOfMemoryChangeNothing) {
 
     // Eat fresh memory down to the reserve: now every request is refused.
     HeapMeasurements m = HeapRoomMeasure();
-    ASSERT_NE(HeapAlloc(m.HeapEnd - 4016 - m.HeapPtr), 0u);
+    ASSERT_NE(LedgerAlloc(m.HeapEnd - 4016 - m.HeapPtr), 0u);
     before = Take(l);
     CommandFailed = false;
     WithEsc([] { EXPECT_FALSE(NewLine(1)); });
@@ -295,9 +297,9 @@ TEST_F(TextTest, FreeingATextClearsTheBlockAndEveryMarkerInIt) {
 }
 
 TEST_F(TextTest, FreeMemoryTextCountsAllFreeHeap) {
-    uint32_t hole = HeapAlloc(800);
-    HeapAlloc(8);
-    HeapFree(hole, 800);
+    uint32_t hole = LedgerAlloc(800);
+    LedgerAlloc(8);
+    LedgerFree(hole, 800);
     String s = FreeMemoryText();
     std::string want = " " + std::to_string(HeapRoomMeasure().TotalFree) +
                        std::string(MessageText(MsgRamBytesFree).View());

@@ -1,8 +1,11 @@
 // Long random runs of the text store's operations, the store checked after
 // every step: a small arena so that allocations fail too, several windows on
-// shared and separate texts, markers and the block set along the way.
+// shared and separate texts, markers and the block set along the way; on a
+// text built line by line and on one read from a file (whose lines lie packed
+// in the arena until the edits move them).
 #include <random>
 
+#include "files/files_fixture.h"
 #include "text_fixture.h"
 
 namespace {
@@ -56,9 +59,11 @@ void Step(std::mt19937& rng, int& windows) {
         case 0: {  // characters at the end of the line, so that splits and joins move text
             LinePtr l = w->CurLine;
             int n = int(rng() % 12);
-            if (GrowLine(l, LineLength(l) + n))
+            if (GrowLine(l, LineLength(l) + n)) {
                 for (int i = 0; i < n; i++)
                     LineBytes(l)[LineLength(l) + 1] = uint8_t('a' + rng() % 26);
+                NoteTextEdit();  // as every edit of a line's characters does
+            }
             break;
         }
         case 1:
@@ -119,11 +124,37 @@ void Step(std::mt19937& rng, int& windows) {
     }
 }
 
+// A file of random lines (some empty, some long, some with trailing blanks)
+// read into the current window.
+void ReadRandomFile(std::mt19937& rng) {
+    std::string bytes;
+    for (int i = 0; i < 3000; i++) {
+        // One draw a statement, so that every compiler makes the same file.
+        const bool empty = rng() % 8 == 0;
+        const bool longOne = rng() % 16 == 0;
+        const int len = empty ? 0 : int(rng() % (longOne ? 900 : 70));
+        for (int k = 0; k < len; k++) {
+            const bool blank = rng() % 5 == 0;
+            bytes += blank ? ' ' : char('a' + rng() % 26);
+        }
+        bytes += "\r\n";
+    }
+    PutFile("r.txt", bytes);
+    HeadlessRun([] { ReadFileIntoText(Name("D:\\R.TXT")); });
+}
+
 TEST(RandomEdits, TheStoreStaysConsistent) {
-    for (uint32_t seed = 1; seed <= 6; seed++) {
-        // Odd seeds run in an arena so small that allocations fail along the way.
-        StartText(seed % 2 ? (12u << 10) : (64u << 20));
+    for (uint32_t seed = 1; seed <= 10; seed++) {
+        // Odd seeds run in an arena so small that allocations fail along the
+        // way; from seed 7 on the text is first read from a file.
+        const bool read = seed >= 7;
+        StartText(seed % 2 ? (read ? (700u << 10) : (12u << 10)) : (64u << 20));
         std::mt19937 rng(seed);
+        if (read) {
+            ReadRandomFile(rng);
+            std::string why;
+            ASSERT_TRUE(CheckTextStore(&why)) << "seed " << seed << ", read: " << why;
+        }
         CurrentWindow->AutoIndent = seed % 3 != 0;
         int windows = 1;
         for (int step = 0; step < 6000; step++) {
@@ -133,7 +164,7 @@ TEST(RandomEdits, TheStoreStaysConsistent) {
             CommandFailed = false;
             InterruptOK = true;
             std::string why;
-            ASSERT_TRUE(CheckTextStore(&why))
+            ASSERT_TRUE(CheckTextStore(&why) && CheckLedgerExact(&why))
                 << "seed " << seed << ", step " << step << ": " << why;
         }
         ASSERT_EQ(WindowCount(), windows);

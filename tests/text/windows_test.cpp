@@ -182,7 +182,7 @@ TEST_F(TextTest, ClosingKeepsATextThatAnotherWindowShows) {
 
 TEST_F(TextTest, CreateWindowFailingForMemoryLeavesTheRecordFree) {
     HeapMeasurements m = HeapRoomMeasure();
-    ASSERT_NE(HeapAlloc(m.HeapEnd - 4016 - m.HeapPtr), 0u);
+    ASSERT_NE(LedgerAlloc(m.HeapEnd - 4016 - m.HeapPtr), 0u);
     WindowPtr free = FreeWindows;
     WithEsc([] { SplitWindow(1); });
     EXPECT_TRUE(CommandFailed);
