@@ -582,7 +582,7 @@ static bool PlaceBlock(int from, int to, uint32_t packedBytes) {
         }
         t[len + 1] = BlankChar;
         CountStored(&IoBuffer[at], len, flags);
-        back = PackedBytes(uint16_t(len + 1));
+        back = PackedBytes(len + 1);
         off += back;
     }
     l->Shape |= LastBit;
@@ -608,7 +608,7 @@ static bool StorePendingLines(int count) {
     int from = 0;
     uint32_t packed = 0;
     for (int k = 0; k < count; k++) {
-        packed += PackedBytes(uint16_t(Pending[k].Len + 1));
+        packed += PackedBytes(Pending[k].Len + 1);
         if (k + 1 < count && Pending[k + 1].Ledger == Pending[k].Ledger + LedgerBytesOf(k))
             continue;
         if (!PlaceBlock(from, k + 1, packed)) {

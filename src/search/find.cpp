@@ -383,14 +383,22 @@ __attribute__((target("avx2"))) int32_t EmptyRunLength(LinePtr line, LinePtr sto
     uint32_t near = 0;  // the buffer of the next record (upwards: the one walked last)
     uint16_t kept = 0;  // KeptLengthBit: some record keeps its length
     LinePtr l = line;
-    for (; l && n < RunLines && l != stop && l != stop2 && !Continues(l);
-         l = Up ? PrevOf(l) : NextOf(l)) {
-        const uint32_t t = LineBytesOff(l);
+    while (l && n < RunLines && l != stop && l != stop2) {
+        // A packed record (as every line read lies) tells all from its
+        // header, and the next one lies right after it; the accessors are
+        // for the others.
+        const uint16_t flags = l->Flags, shape = l->Shape;
+        if (flags & ContinuesBit) break;
+        const bool packed = !(shape & (LooseBit | ApartBit));
+        const uint32_t t = packed ? l.Off + PackedHead : LineBytesOff(l);
         // The walk waits for each record before the next: the bytes ahead are
         // asked for early, so that it finds them at hand.
         __builtin_prefetch(HeapBase + (Up ? (t > 8192 ? t - 8192 : 0) : t + 8192));
-        const int16_t c = CapacityOf(l);
-        const uint32_t end = t + PackedBytes(uint16_t(c));  // the next packed buffer
+        const int16_t c = packed ? PackedCapacity(l) : CapacityOf(l);
+        // The next packed buffer: after the block's last record, the first
+        // of a block right behind it.
+        const uint32_t end = t + (packed ? shape & ShapeBytes : PackedBytes(c)) +
+                             (shape & LastBit ? LineBlockTail + uint32_t(sizeof(LineBlock)) : 0);
         if constexpr (Up) {
             if (n > 0 && (end != near || first - t > RunBytes)) break;
             near = t;
@@ -403,8 +411,15 @@ __attribute__((target("avx2"))) int32_t EmptyRunLength(LinePtr line, LinePtr sto
         texts[i] = t;
         lastStarts[i] = int64_t(t) + c - m + 1;
         caps[i] = c;
-        kept |= l->Flags;
+        kept |= flags;
         n++;
+        if constexpr (Up) {
+            const uint32_t back = PackedBack(l) & ~uint32_t(OddBit);
+            l = packed && back ? FarAt<LineRec>(l.Off - back) : PrevOf(l);
+        } else {
+            // Without LastBit a packed record's Shape is its size alone.
+            l = packed && !(shape & LastBit) ? FarAt<LineRec>(l.Off + shape) : NextOf(l);
+        }
     }
     after = l;
     const int o = Up ? RunLines - n : 0;

@@ -107,8 +107,8 @@ void SetNext(LinePtr l, LinePtr n) {
     } else if (shape & ApartBit) {
         ApartOf(l)->Next = n;
     } else if (shape & LastBit) {
-        std::memcpy(HeapBase + l.Off + PackedBytes(shape), &n.Off, 4);
-    } else if (n.Off != l.Off + PackedBytes(shape)) {
+        std::memcpy(HeapBase + l.Off + (shape & ShapeBytes), &n.Off, 4);
+    } else if (n.Off != l.Off + shape) {
         MakeApart(l)->Next = n;
     }
 }
@@ -119,18 +119,18 @@ void SetPrev(LinePtr l, LinePtr p) {
         Loose(l)->Prev = p;
     } else if (shape & ApartBit) {
         ApartOf(l)->Prev = p;
-    } else if (uint16_t back = reinterpret_cast<PackedLine*>(HeapBase + l.Off)->Back; !back) {
+    } else if (uint32_t back = PackedBack(l) & ~uint32_t(OddBit); !back) {
         std::memcpy(HeapBase + l.Off - 4, &p.Off, 4);
-    } else if (p.Off != l.Off - 2u * back) {
+    } else if (p.Off != l.Off - back) {
         MakeApart(l)->Prev = p;
     }
 }
 
 // ---- where the ledger holds a packed record -----------------------------------------
-// The ledger's bytes for a packed record of this shape: its record and the
-// buffer it was made with, as the block's ledger allocation counted them.
-static uint32_t LedgerBytes(uint16_t shape) {
-    return LedgerLineBytes + ((uint32_t(shape & ShapeCapacity) + 1 + 7) & ~7u);
+// The ledger's bytes for packed record l: its record and the buffer it was
+// made with, as the block's ledger allocation counted them.
+static uint32_t LedgerBytes(LinePtr l) {
+    return LedgerLineBytes + ((uint32_t(PackedCapacity(l)) + 1 + 7) & ~7u);
 }
 
 // The packed record a text freed in order frees next, and where its block
@@ -147,10 +147,10 @@ static void FindBlock(LinePtr l, uint32_t& block, uint32_t& ledger) {
     }
     uint32_t off = l.Off, before = 0;
     for (;;) {
-        uint16_t back = reinterpret_cast<PackedLine*>(HeapBase + off)->Back;
+        uint32_t back = PackedBack(FarAt<LineRec>(off)) & ~uint32_t(OddBit);
         if (!back) break;
-        off -= 2u * back;
-        before += LedgerBytes(FarAt<LineRec>(off)->Shape);
+        off -= back;
+        before += LedgerBytes(FarAt<LineRec>(off));
     }
     block = off - uint32_t(sizeof(LineBlock));
     ledger = reinterpret_cast<LineBlock*>(HeapBase + block)->LedgerRec + before;
@@ -186,19 +186,19 @@ bool HeapRoom(uint32_t size, uint16_t reserve) {
 // is, Flags 0, not linked, that the ledger holds at ledgerRec and ledgerText;
 // nil when the arena has no room.
 static LinePtr PlaceLooseLine(uint32_t ledgerRec, uint32_t ledgerText, uint16_t size) {
-    uint32_t rec = HeapAlloc(sizeof(LooseLine) + size);
+    constexpr uint32_t head = sizeof(LooseLine) + sizeof(LooseTail);
+    uint32_t rec = HeapAlloc(head + size);
     if (!rec) return LinePtr();
     LinePtr l = FarAt<LineRec>(rec);
     LooseLine* r = Loose(l);
     r->Head.Flags = 0;
     r->Head.Shape = uint16_t(LooseBit | (size - 1));
     r->Next = r->Prev = LinePtr();
-    // Record and buffer in one allocation, freed apart later (FreeLine,
-    // GrowLine), which the heap allows for any part of an allocation that
-    // starts on its granularity.
-    r->Text = FarAt<uint8_t>(rec + uint32_t(sizeof(LooseLine)));
-    r->LedgerRec = ledgerRec;
-    r->LedgerText = ledgerText;
+    // Record, then tail and buffer, in one allocation, freed apart later
+    // (FreeLine, GrowLine), which the heap allows for any part of an
+    // allocation that starts on its granularity.
+    r->Text = FarAt<uint8_t>(rec + head);
+    *LooseTailOf(l) = {ledgerRec, ledgerText};
     return l;
 }
 
@@ -245,23 +245,28 @@ bool GrowLine(LinePtr line, int n) {
         ShowError(ErrNoMemory);
         return false;
     }
+    // A loose record's buffer keeps its tail before it.
+    const bool loose = line->Shape & LooseBit;
+    const uint32_t tail = loose ? uint32_t(sizeof(LooseTail)) : 0;
     uint32_t ledger = ApartRoom(4) ? LedgerAlloc(size) : 0;
-    uint32_t buf = ledger ? HeapAlloc(size) : 0;
-    if (!buf) {
+    uint32_t at = ledger ? HeapAlloc(tail + size) : 0;
+    if (!at) {
         if (ledger) LedgerFree(ledger, size);
         ShowError(ErrNoMemory);
         return false;
     }
+    const uint32_t buf = at + tail;
     uint32_t old = uint32_t(CapacityOf(line)) + 1;
     uint8_t* p = HeapBase + buf;
     std::memcpy(p, LineBytes(line), old);
     std::memset(p + old, BlankChar, size - old);
-    if (line->Shape & LooseBit) {
+    if (loose) {
         LooseLine* r = Loose(line);
-        LedgerFree(r->LedgerText, old);
-        HeapFree(r->Text.Off, old);
+        LooseTail t = *LooseTailOf(line);
+        LedgerFree(t.LedgerText, old);
+        HeapFree(r->Text.Off - tail, tail + old);
         r->Text = FarAt<uint8_t>(buf);
-        r->LedgerText = ledger;
+        *LooseTailOf(line) = {t.LedgerRec, ledger};
         r->Head.Shape = uint16_t(LooseBit | (size - 1));
         return true;
     }
@@ -289,10 +294,10 @@ void FreeLine(LinePtr line) {
     const uint16_t shape = line->Shape;
     const uint32_t bytes = uint32_t(CapacityOf(line)) + 1;
     if (shape & LooseBit) {
-        LooseLine* r = Loose(line);
-        LedgerFree(r->LedgerText, bytes);
-        LedgerFree(r->LedgerRec, LedgerLineBytes);
-        HeapFree(r->Text.Off, bytes);
+        const LooseTail t = *LooseTailOf(line);
+        LedgerFree(t.LedgerText, bytes);
+        LedgerFree(t.LedgerRec, LedgerLineBytes);
+        HeapFree(Loose(line)->Text.Off - uint32_t(sizeof(LooseTail)), sizeof(LooseTail) + bytes);
         HeapFree(line.Off, sizeof(LooseLine));
         return;
     }
@@ -315,7 +320,7 @@ void FreeLine(LinePtr line) {
     if (--b->Live == 0) {
         HeapFree(block, b->Bytes);
     } else if (!(shape & LastBit)) {
-        NextFreed = {line.Off + PackedBytes(shape), block, ledgerRec + LedgerBytes(shape)};
+        NextFreed = {line.Off + (shape & ShapeBytes), block, ledgerRec + LedgerBytes(line)};
     }
 }
 

@@ -40,15 +40,16 @@ constexpr uint16_t KeptLengthBit = 0x1000;  // the bits of LengthMask hold the r
 constexpr uint16_t LengthMask = 0x03FF;     // the kept length, 0 to 999
 
 // ---- how a line lies in the arena (line_memory.cpp) -------------------------------
-// Two kinds of record. A loose record (NewLine) is a LooseLine: its links,
-// its buffer's offset and where the ledger holds it; the buffer lies apart.
-// The lines a file is read into are packed instead: one after another in a
-// block of the arena, each a 6-byte PackedLine with its buffer right behind
-// it and no links. A packed record's Next is the record after it, its Prev
-// the one Back * 2 bytes before it; the first record of a block finds its
-// Prev at the end of the block's header (LineBlock), the last (LastBit) its
-// Next in the 4 bytes after it. A packed record whose neighbours or buffer an
-// edit changes keeps them in the apart table instead (ApartBit).
+// Two kinds of record. A loose record (NewLine) is a LooseLine: its links and
+// its buffer's offset; the buffer lies apart, after the two places where the
+// ledger holds record and buffer (LooseTail). The lines a file is read into
+// are packed instead: one after another in a block of the arena, each a
+// 6-byte PackedLine with its buffer right behind it and no links. A packed
+// record's Shape is its size, so its Next is Shape bytes on; its Prev is Back
+// bytes before it; the first record of a block finds its Prev at the end of
+// the block's header (LineBlock), the last (LastBit) its Next in the 4 bytes
+// after it. A packed record whose neighbours or buffer an edit changes keeps
+// them in the apart table instead (ApartBit).
 // A packed line takes its length and 8 or 9 bytes in the arena; the ledger
 // counts 16 + its buffer rounded to 8, so the arena holds less than the room
 // test counts, except for a text of short loose lines (up to half as much
@@ -56,19 +57,23 @@ constexpr uint16_t LengthMask = 0x03FF;     // the kept length, 0 to 999
 constexpr uint16_t LooseBit = 0x8000;       // a LooseLine
 constexpr uint16_t ApartBit = 0x4000;       // a packed record with an entry in the apart table
 constexpr uint16_t LastBit = 0x2000;        // a packed record, the last of its block
-constexpr uint16_t ShapeCapacity = 0x03FF;  // loose: the capacity; packed: the one made with
+constexpr uint16_t ShapeCapacity = 0x03FF;  // a loose record's Shape: its capacity
+constexpr uint16_t ShapeBytes = 0x07FF;     // a packed record's Shape: its size, 8 to 1006
+constexpr uint16_t OddBit = 0x0001;         // a packed record's Back: its capacity is odd
 struct LooseLine {
     LineRec Head;
-    LinePtr Next;         // the following line; nil on the last line
-    LinePtr Prev;         // the preceding line; nil on the first line
-    BytePtr Text;         // Capacity + 1 bytes
+    LinePtr Next;  // the following line; nil on the last line
+    LinePtr Prev;  // the preceding line; nil on the first line
+    BytePtr Text;  // Capacity + 1 bytes, a LooseTail before them
+};
+static_assert(sizeof(LooseLine) == 16, "a loose record is 16 bytes");
+struct LooseTail {
     uint32_t LedgerRec;   // where the ledger holds the record
     uint32_t LedgerText;  // and the buffer
 };
-static_assert(sizeof(LooseLine) == 24, "a loose record is 24 bytes");
 struct PackedLine {
     LineRec Head;
-    uint16_t Back;  // 2-byte steps back to the record before it in the block; 0: the first
+    uint16_t Back;  // bytes back to the record before it in the block (0: the first), or OddBit
 };
 constexpr uint32_t PackedHead = 6;  // a packed record's buffer follows its header
 static_assert(sizeof(PackedLine) == PackedHead, "a packed record's header is 6 bytes");
@@ -83,13 +88,23 @@ struct LineBlock {
 static_assert(sizeof(LineBlock) == 16, "a block's header is 16 bytes");
 constexpr uint32_t LineBlockTail = 4;  // the last record's Next after the records
 
-// The bytes of a packed record of this shape, buffer included: header, byte
-// 0 and the capacity, rounded up to 2.
-inline uint32_t PackedBytes(uint16_t shape) {
-    return (PackedHead + 1 + (shape & ShapeCapacity) + 1) & ~1u;
+// The size of a packed record of this capacity: header, byte 0 and the
+// capacity, rounded up to 2.
+inline uint32_t PackedBytes(int capacity) {
+    return (PackedHead + 1 + uint32_t(capacity) + 1) & ~1u;
 }
 inline LooseLine* Loose(LinePtr l) {
     return reinterpret_cast<LooseLine*>(HeapBase + l.Off);
+}
+inline LooseTail* LooseTailOf(LinePtr l) {
+    return reinterpret_cast<LooseTail*>(HeapBase + Loose(l)->Text.Off - sizeof(LooseTail));
+}
+inline uint16_t PackedBack(LinePtr l) {
+    return reinterpret_cast<const PackedLine*>(HeapBase + l.Off)->Back;
+}
+// The capacity packed record l was made with.
+inline int16_t PackedCapacity(LinePtr l) {
+    return int16_t((l->Shape & ShapeBytes) - PackedHead - 2 + (PackedBack(l) & OddBit));
 }
 inline LinePtr LinkAt(uint32_t off) {
     LinePtr p;
@@ -110,17 +125,17 @@ ApartRec* ApartOf(LinePtr l);  // l's entry; l has ApartBit
 // these.
 inline LinePtr NextOf(LinePtr l) {
     const uint16_t shape = l->Shape;
-    if (!(shape & (LooseBit | ApartBit | LastBit)))
-        return FarAt<LineRec>(l.Off + PackedBytes(shape));
+    // No bit but the size: the next record is right behind.
+    if (!(shape & (LooseBit | ApartBit | LastBit))) return FarAt<LineRec>(l.Off + shape);
     if (shape & LooseBit) return Loose(l)->Next;
     if (shape & ApartBit) return ApartOf(l)->Next;
-    return LinkAt(l.Off + PackedBytes(shape));
+    return LinkAt(l.Off + (shape & ShapeBytes));
 }
 inline LinePtr PrevOf(LinePtr l) {
     const uint16_t shape = l->Shape;
     if (!(shape & (LooseBit | ApartBit))) {
-        const uint16_t back = reinterpret_cast<const PackedLine*>(HeapBase + l.Off)->Back;
-        return back ? FarAt<LineRec>(l.Off - 2u * back) : LinkAt(l.Off - 4);
+        const uint32_t back = PackedBack(l) & ~uint32_t(OddBit);
+        return back ? FarAt<LineRec>(l.Off - back) : LinkAt(l.Off - 4);
     }
     return shape & LooseBit ? Loose(l)->Prev : ApartOf(l)->Prev;
 }
@@ -139,8 +154,9 @@ inline uint8_t* LineBytes(LinePtr l) {
 }
 inline int16_t CapacityOf(LinePtr l) {  // character positions in the buffer, 0 to 999
     const uint16_t shape = l->Shape;
-    if (!(shape & ApartBit)) return int16_t(shape & ShapeCapacity);
-    return ApartOf(l)->Capacity;
+    if (shape & LooseBit) return int16_t(shape & ShapeCapacity);
+    if (shape & ApartBit) return ApartOf(l)->Capacity;
+    return PackedCapacity(l);
 }
 
 // One window: its screen rows, its file name and its view of a text.
@@ -287,8 +303,8 @@ void LineMemoryInit();  // start-up: no apart table yet
 inline LinePtr PlacePackedLine(uint32_t off, uint16_t flags, int capacity, uint32_t back) {
     PackedLine* r = reinterpret_cast<PackedLine*>(HeapBase + off);
     r->Head.Flags = flags;
-    r->Head.Shape = uint16_t(capacity);
-    r->Back = uint16_t(back / 2);
+    r->Head.Shape = uint16_t(PackedBytes(capacity));
+    r->Back = uint16_t(back | (uint32_t(capacity) & OddBit));
     return FarAt<LineRec>(off);
 }
 uint16_t RoundCapacity(int n);                   // buffer size in bytes for n characters

@@ -73,7 +73,7 @@ TEST(LineMemory, RoomAndFreeFigurePastTwoGiB) {
     LinePtr l = NewLine(40);
     ASSERT_TRUE(l);
     EXPECT_GT(l.Off, 0x80000000u);
-    EXPECT_GT(Loose(l)->LedgerRec, 0x80000000u);
+    EXPECT_GT(LooseTailOf(l)->LedgerRec, 0x80000000u);
     std::memcpy(&LineBytes(l)[1], "above two gigabytes", 19);
     EXPECT_EQ(LineLength(l), 19);
     uint64_t before = HeapRoomMeasure().TotalFree;
@@ -96,8 +96,8 @@ TEST(LineMemory, FreedBlockGrantsRegardlessOfTheReserve) {
     // A line that fits only into the hole is made there; one more no longer fits.
     LinePtr a = NewLine(150);  // 16 + 152 bytes out of 200
     ASSERT_TRUE(a);
-    EXPECT_GE(Loose(a)->LedgerRec, hole);
-    EXPECT_LT(Loose(a)->LedgerRec, hole + 200);
+    EXPECT_GE(LooseTailOf(a)->LedgerRec, hole);
+    EXPECT_LT(LooseTailOf(a)->LedgerRec, hole + 200);
     WithEsc([] { EXPECT_FALSE(NewLine(150)); });
 }
 
