@@ -383,7 +383,38 @@ __attribute__((target("avx2"))) int32_t EmptyRunLength(LinePtr line, LinePtr sto
     uint32_t near = 0;  // the buffer of the next record (upwards: the one walked last)
     uint16_t kept = 0;  // KeptLengthBit: some record keeps its length
     LinePtr l = line;
-    while (l && n < RunLines && l != stop && l != stop2) {
+    if constexpr (!Up) {
+        // Packed records (as every line read lies), forwards: each tells all
+        // from its header, and the next lies Shape bytes on, or after the
+        // block's end in the block right behind. A record of another kind
+        // ends the run (or, first, goes to the walk below).
+        uint32_t off = l.Off;
+        while (off && n < RunLines && off != stop.Off && off != stop2.Off) {
+            const LineRec* r = reinterpret_cast<const LineRec*>(HeapBase + off);
+            const uint16_t flags = r->Flags, shape = r->Shape;
+            if ((flags & ContinuesBit) || (shape & (LooseBit | ApartBit))) break;
+            const uint32_t t = off + PackedHead;
+            if (t - first > RunBytes) break;
+            __builtin_prefetch(HeapBase + t + 8192);
+            const int16_t c = PackedCapacity(FarAt<LineRec>(off));
+            recs[n] = off;
+            texts[n] = t;
+            lastStarts[n] = int64_t(t) + c - m + 1;
+            caps[n] = c;
+            kept |= flags;
+            n++;
+            if (!(shape & LastBit)) {
+                off += shape;  // the size alone
+                continue;
+            }
+            const uint32_t end = off + (shape & ShapeBytes);
+            off = LinkAt(end).Off;
+            if (off != end + LineBlockTail + uint32_t(sizeof(LineBlock))) break;
+        }
+        l = n > 0 ? FarAt<LineRec>(off) : line;
+    }
+    // The other records, and upwards every record.
+    while ((Up || n == 0) && l && n < RunLines && l != stop && l != stop2) {
         // A packed record (as every line read lies) tells all from its
         // header, and the next one lies right after it; the accessors are
         // for the others.
