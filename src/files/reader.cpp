@@ -541,7 +541,8 @@ static uint32_t LedgerBytesOf(int k) {
 // made that record. False when the arena had no room (nothing was stored).
 static bool PlaceBlock(int from, int to, uint32_t packedBytes) {
     const uint32_t blockBytes = uint32_t(sizeof(LineBlock)) + packedBytes + LineBlockTail;
-    uint32_t block = HeapAlloc(blockBytes);
+    // Linking the block in may make the records on either side apart.
+    uint32_t block = ApartRoom(2) ? HeapAlloc(blockBytes) : 0;
     if (!block) return false;
     uint32_t off = block + uint32_t(sizeof(LineBlock));
     const uint32_t end = block + blockBytes;

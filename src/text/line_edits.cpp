@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "text/text_store.h"
+#include "ui/ui.h"
 
 // n goes after l in l's text: a new line, or a piece of l's line when l
 // goes on in the next record (n then goes on too).
@@ -180,6 +181,11 @@ void JoinWithNext(LinePtr l, int a) {
     if (!x) return;
     if (a < 0) a = 0;
     if (!GrowLine(l, a + TextLength(x))) return;
+    // The join relinks two lines, which a packed line keeps in the apart table.
+    if (!ApartRoom(2)) {
+        ShowError(ErrNoMemory);
+        return;
+    }
     JoinLines(l, x, a);
 }
 

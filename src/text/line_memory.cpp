@@ -70,10 +70,10 @@ static void ApartErase(uint32_t key) {
     ApartCount--;
 }
 
-// Room in the table for more entries; false when the arena has none. Asked
-// for by the operations that may fail (a new line, a longer one) for what the
-// edits after them make apart, which cannot fail.
-static bool ApartRoom(uint32_t more) {
+// Asked for by the operations that may fail (a new line, a longer one, a
+// join, a read's block) for what the relinking after them makes apart, which
+// cannot fail.
+bool ApartRoom(uint32_t more) {
     if ((ApartCount + more) * 2 <= ApartSize) return true;
     uint32_t size = ApartSize ? ApartSize * 2 : 64;
     while ((ApartCount + more) * 2 > size) size *= 2;

@@ -120,6 +120,8 @@ struct ApartRec {
     int16_t Capacity;     // the buffer's
 };
 ApartRec* ApartOf(LinePtr l);  // l's entry; l has ApartBit
+// Room in the apart table for more entries; false when the arena has none.
+bool ApartRoom(uint32_t more);
 
 // A line's links, buffer and capacity: every reach into them goes through
 // these.

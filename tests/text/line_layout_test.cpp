@@ -76,3 +76,38 @@ TEST(LineLayout, ATextGivesEveryByteBackWhenItGoesAfterEditsMovedItsLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// The apart table grows only where an operation may fail: with the arena
+// full, a join that would need a larger table is refused with error 35 and
+// changes nothing, and the joins before it stand.
+TEST(LineLayout, AJoinThatFindsNoRoomForTheApartTableChangesNothing) {
+    StartText();
+    PutFile("b.txt", BenchmarkLines(3000));
+    HeadlessRun([] { ReadFileIntoText(Name("D:\\B.TXT")); });
+    // Take every byte the arena has left.
+    for (uint32_t size = 1u << 30; size >= 8; size /= 2)
+        while (HeapAlloc(size)) {
+        }
+    int joined = 0;
+    bool refused = false;
+    for (int n = 2; n < 2900 && !refused; n += 3) {
+        LinePtr l = LineAt(CurrentWindow, n);
+        const std::vector<std::string> before = TextLines(CurrentWindow);
+        CommandFailed = false;
+        WithEsc([&] { JoinWithNext(l, 0); });
+        if (CommandFailed) {
+            refused = true;
+            EXPECT_EQ(TextLines(CurrentWindow), before) << "the refused join changed the text";
+        } else {
+            joined++;
+        }
+        EXPECT_STORE_OK();
+    }
+    EXPECT_TRUE(refused) << "every join found room, after " << joined;
+    EXPECT_GT(joined, 0);
+    EXPECT_LEDGER_EXACT();
+}
+
+}  // namespace
