@@ -1,7 +1,8 @@
 // How the lines of a text lie in the arena, against what the room test is
 // told: a text read from a file takes little more than its bytes in the arena
 // while the ledger holds it at its described size, and both give every byte
-// back when the text goes, after edits that moved its lines about too.
+// back when the text goes, after edits that moved its lines about too; an
+// edit that finds no room for what it must keep apart is refused whole.
 #include <string>
 
 #include "files/files_fixture.h"
@@ -74,10 +75,6 @@ TEST(LineLayout, ATextGivesEveryByteBackWhenItGoesAfterEditsMovedItsLines) {
     EXPECT_EQ(HeapRoomMeasure().TotalFree, ledger0.TotalFree);
     EXPECT_EQ(ArenaMeasure().TotalFree, arena0.TotalFree);
 }
-
-}  // namespace
-
-namespace {
 
 // The apart table grows only where an operation may fail: with the arena
 // full, a join that would need a larger table is refused with error 35 and
