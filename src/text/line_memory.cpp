@@ -156,6 +156,28 @@ static void FindBlock(LinePtr l, uint32_t& block, uint32_t& ledger) {
     ledger = reinterpret_cast<LineBlock*>(HeapBase + block)->LedgerRec + before;
 }
 
+// When packed record l is the first of its block and none of the block's
+// records has been freed or made apart, so that the text's next lines are
+// exactly its records in their order: true, with the ledger's bytes for all
+// of them (one stretch there) and the last record's offset.
+static bool WholeBlockFrom(LinePtr l, uint32_t& ledgerBytes, uint32_t& last) {
+    if ((l->Shape & (LooseBit | ApartBit)) || (PackedBack(l) & ~uint32_t(OddBit))) return false;
+    const LineBlock* b = reinterpret_cast<const LineBlock*>(HeapBase + l.Off - sizeof(LineBlock));
+    uint32_t n = 0, bytes = 0, off = l.Off;
+    for (;;) {
+        const uint16_t shape = FarAt<LineRec>(off)->Shape;
+        if (shape & ApartBit) return false;
+        n++;
+        bytes += LedgerBytes(FarAt<LineRec>(off));
+        if (shape & LastBit) break;
+        off += shape;
+    }
+    if (n != b->Live) return false;
+    ledgerBytes = bytes;
+    last = off;
+    return true;
+}
+
 void LineMemoryInit() {
     ApartSlots = FarPtr<ApartRec>();
     ApartSize = ApartCount = 0;
@@ -343,9 +365,8 @@ void FreeText(WindowPtr w) {
         if (m.Line) watched[nw++] = &m;
     if (PreviousPos.Line) watched[nw++] = &PreviousPos;
 
-    LinePtr l = FirstLineOf(w);
-    while (l) {
-        LinePtr next = NextOf(l);
+    // The positions on line l cleared.
+    auto release = [&](LinePtr l) {
         for (int i = 0; i < nw; i++) {
             if (watched[i]->Line != l) continue;
             if (watched[i] == &BlockBegin || watched[i] == &BlockEnd) {
@@ -363,6 +384,29 @@ void FreeText(WindowPtr w) {
                 if (watched[i]->Line) watched[k++] = watched[i];
             nw = k;
         }
+    };
+
+    LinePtr l = FirstLineOf(w);
+    while (l) {
+        // A block as the reader made it goes in one piece, in both heaps.
+        uint32_t ledgerBytes = 0, last = 0;
+        if (WholeBlockFrom(l, ledgerBytes, last)) {
+            LinePtr next = NextOf(FarAt<LineRec>(last));
+            if (nw > 0)
+                for (uint32_t off = l.Off;; off += FarAt<LineRec>(off)->Shape & ShapeBytes) {
+                    release(FarAt<LineRec>(off));
+                    if (off == last) break;
+                }
+            const uint32_t block = l.Off - uint32_t(sizeof(LineBlock));
+            const LineBlock* b = reinterpret_cast<const LineBlock*>(HeapBase + block);
+            LedgerFree(b->LedgerRec, ledgerBytes);
+            HeapFree(block, b->Bytes);
+            NextFreed = {};
+            l = next;
+            continue;
+        }
+        LinePtr next = NextOf(l);
+        release(l);
         FreeLine(l);
         l = next;
     }

@@ -67,10 +67,17 @@ TEST(LineLayout, ATextGivesEveryByteBackWhenItGoesAfterEditsMovedItsLines) {
     });
     EXPECT_STORE_OK();
     EXPECT_LEDGER_EXACT();
+    // Positions on lines of blocks no edit touched, which go in one piece.
+    Markers[3] = {LineAt(CurrentWindow, 2990), 5};
+    BlockBegin = {LineAt(CurrentWindow, 2995), 1};
+    BlockEnd = {LineAt(CurrentWindow, 2996), 1};
+    PreviousPos = {LineAt(CurrentWindow, 2997), 3};
     WithEsc([] {
         FreeText(CurrentWindow);
         ASSERT_TRUE(StartEmptyText(CurrentWindow));
     });
+    EXPECT_FALSE(Markers[3].Line || BlockBegin.Line || BlockEnd.Line || PreviousPos.Line);
+    EXPECT_TRUE(PreviousPosFreed);
     // The empty text's line is as it was before the read, in both.
     EXPECT_EQ(HeapRoomMeasure().TotalFree, ledger0.TotalFree);
     EXPECT_EQ(ArenaMeasure().TotalFree, arena0.TotalFree);
