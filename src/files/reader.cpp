@@ -498,13 +498,7 @@ static inline void CopyPiece(uint8_t* dst, const uint8_t* src, int n) {
 static int64_t RoomForBlock() {
     HeapMeasurements m = HeapRoomMeasure();
     if (m.LargestFree != 0 || m.TotalFree != uint64_t(m.HeapEnd - m.HeapPtr)) return -1;
-    int64_t ceiling = int64_t(m.HeapEnd) - (int64_t(HeapReserve) / 16 + 1) * 16;
-    if (int64_t(m.FreeListBottom) < ceiling) ceiling = m.FreeListBottom;
-    return ceiling - int64_t(m.HeapPtr);
-}
-
-static uint32_t RoundedBytes(uint32_t n) {
-    return (n + HeapGranularity - 1) & ~(HeapGranularity - 1);
+    return ContiguousRoom(m, HeapReserve);
 }
 
 // The lines of a block that passed the room test, waiting for their memory:
@@ -531,7 +525,7 @@ static inline void CountStored(const uint8_t* text, int len, uint16_t flags) {
 
 // The ledger's bytes for pending line k: a record and its buffer of Len + 2.
 static uint32_t LedgerBytesOf(int k) {
-    return RoundedBytes(uint32_t(Pending[k].Len) + 2 + LedgerLineBytes);
+    return LedgerBytesFor(Pending[k].Len + 1);
 }
 
 // Pending lines from to to - 1, each a packed record with its buffer of Len +
@@ -827,8 +821,8 @@ static bool ReadBlocks(ReadMode mode) {
                     full = true;
                     break;
                 }
-                BlockRoom -= RoundedBytes(need);
-                pendingBytes += RoundedBytes(need);
+                BlockRoom -= LedgerBytesFor(len + 1);
+                pendingBytes += LedgerBytesFor(len + 1);
             } else if (!HeapRoom(need, HeapReserve) || !(at = LedgerAlloc(need))) {
                 full = true;
                 break;
@@ -846,7 +840,7 @@ static bool ReadBlocks(ReadMode mode) {
             }
             for (int k = 0; k < pending; k++) {
                 Pending[k].Ledger = at;
-                at += RoundedBytes(uint32_t(Pending[k].Len) + 2 + LedgerLineBytes);
+                at += LedgerBytesOf(k);
             }
         }
         if (pending > 0 && !StorePendingLines(pending)) full = true;

@@ -130,7 +130,7 @@ void SetPrev(LinePtr l, LinePtr p) {
 // The ledger's bytes for packed record l: its record and the buffer it was
 // made with, as the block's ledger allocation counted them.
 static uint32_t LedgerBytes(LinePtr l) {
-    return LedgerLineBytes + ((uint32_t(PackedCapacity(l)) + 1 + 7) & ~7u);
+    return LedgerBytesFor(PackedCapacity(l));
 }
 
 // The packed record a text freed in order frees next, and where its block
@@ -195,13 +195,16 @@ uint16_t RoundCapacity(int n) {
 // a freed block, which the reserve does not guard. Both comparisons are strict.
 bool HeapRoom(uint32_t size, uint16_t reserve) {
     HeapMeasurements m = HeapRoomMeasure();
+    if (int64_t(size) < ContiguousRoom(m, reserve)) return true;
+    return size < m.LargestFree;
+}
+
+int64_t ContiguousRoom(const HeapMeasurements& m, uint16_t reserve) {
     // In 64 bits: an arena past 2 GiB would wrap a 32-bit room into a refusal.
     int64_t kept = (int64_t(reserve) / 16 + 1) * 16;
     int64_t ceiling = int64_t(m.HeapEnd) - kept;
     if (int64_t(m.FreeListBottom) < ceiling) ceiling = m.FreeListBottom;
-    int64_t room = ceiling - int64_t(m.HeapPtr);
-    if (int64_t(size) < room) return true;
-    return size < m.LargestFree;
+    return ceiling - int64_t(m.HeapPtr);
 }
 
 // A loose record with a buffer of size bytes (Capacity size - 1) left as it
@@ -270,7 +273,8 @@ bool GrowLine(LinePtr line, int n) {
     // A loose record's buffer keeps its tail before it.
     const bool loose = line->Shape & LooseBit;
     const uint32_t tail = loose ? uint32_t(sizeof(LooseTail)) : 0;
-    uint32_t ledger = ApartRoom(4) ? LedgerAlloc(size) : 0;
+    // A packed record's buffer moves out, and the record into the apart table.
+    uint32_t ledger = loose || ApartRoom(1) ? LedgerAlloc(size) : 0;
     uint32_t at = ledger ? HeapAlloc(tail + size) : 0;
     if (!at) {
         if (ledger) LedgerFree(ledger, size);

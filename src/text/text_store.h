@@ -28,6 +28,12 @@ struct LineRec {
 // record and a buffer of Capacity + 1 bytes apart from it, whatever the arena
 // holds: those sizes are what the heap's ledger is given.
 constexpr uint32_t LedgerLineBytes = 16;
+// The ledger's bytes for a line of this capacity: its record and its buffer
+// of capacity + 1 bytes, each rounded as the heap rounds.
+inline uint32_t LedgerBytesFor(int capacity) {
+    return LedgerLineBytes +
+           ((uint32_t(capacity) + 1 + HeapGranularity - 1) & ~(HeapGranularity - 1));
+}
 constexpr uint16_t MarkerBit = 0x8000;  // a set marker lies on the line and markers are displayed
 constexpr uint16_t BlockBit = 0x4000;   // the line is drawn with block highlighting
 // A Unix text keeps a line longer than a record holds as several records, its
@@ -311,6 +317,9 @@ inline LinePtr PlacePackedLine(uint32_t off, uint16_t flags, int capacity, uint3
 }
 uint16_t RoundCapacity(int n);                   // buffer size in bytes for n characters
 bool HeapRoom(uint32_t size, uint16_t reserve);  // room for size bytes leaving reserve free?
+// The room test's distance from the highest allocation to the reserve kept
+// (whole paragraphs, plus one) or the freed-block bookkeeping, whichever is lower.
+int64_t ContiguousRoom(const HeapMeasurements& m, uint16_t reserve);
 LinePtr NewLine(int n);              // blank line of at least n positions; nil after error 41 or 35
 bool GrowLine(LinePtr line, int n);  // room for n characters; false after error 41 or 35
 void FreeLine(LinePtr line);         // free buffer and record; the caller has unlinked it
