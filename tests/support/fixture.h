@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "platform/pc_keys.h"
 #include "text/text_store.h"
 
 struct ViewerOptions {
@@ -35,21 +36,24 @@ void SettleScreen();
 
 // Keys as the BIOS delivers them.
 inline std::string Ctrl(char c) {
-    return std::string(1, char(c & 0x1F));
+    return std::string(1, char(CtrlKey(c)));
 }
 inline std::string Ext(uint8_t scan) {
-    return std::string(1, '\0') + char(scan);
+    return std::string(1, char(ExtendedKeyByte)) + char(scan);
 }
 namespace Keys {
 inline const std::string Esc = "\x1b", Enter = "\r";
-inline const std::string Left = Ext(0x4B), Right = Ext(0x4D), Up = Ext(0x48), Down = Ext(0x50);
-inline const std::string PgUp = Ext(0x49), PgDn = Ext(0x51), Home = Ext(0x47), End = Ext(0x4F);
-inline const std::string Ins = Ext(0x52), Del = Ext(0x53), CtrlLeft = Ext(0x73),
-                         CtrlRight = Ext(0x74);
-inline const std::string CtrlHome = Ext(0x77), CtrlEnd = Ext(0x75), CtrlPgUp = Ext(0x84),
-                         CtrlPgDn = Ext(0x76);
-inline const std::string F1 = Ext(0x3B), F2 = Ext(0x3C), F6 = Ext(0x40), F7 = Ext(0x41),
-                         F8 = Ext(0x42), ShiftF3 = Ext(0x56), ShiftF6 = Ext(0x59);
+inline const std::string Left = Ext(ScanLeft), Right = Ext(ScanRight), Up = Ext(ScanUp),
+                         Down = Ext(ScanDown);
+inline const std::string PgUp = Ext(ScanPgUp), PgDn = Ext(ScanPgDn), Home = Ext(ScanHome),
+                         End = Ext(ScanEnd);
+inline const std::string Ins = Ext(ScanIns), Del = Ext(ScanDel), CtrlLeft = Ext(ScanCtrlLeft),
+                         CtrlRight = Ext(ScanCtrlRight);
+inline const std::string CtrlHome = Ext(ScanCtrlHome), CtrlEnd = Ext(ScanCtrlEnd),
+                         CtrlPgUp = Ext(ScanCtrlPgUp), CtrlPgDn = Ext(ScanCtrlPgDn);
+inline const std::string F1 = Ext(ScanF(1)), F2 = Ext(ScanF(2)), F6 = Ext(ScanF(6)),
+                         F7 = Ext(ScanF(7)), F8 = Ext(ScanF(8)), ShiftF3 = Ext(ScanShiftF(3)),
+                         ShiftF6 = Ext(ScanShiftF(6));
 }  // namespace Keys
 
 // Replace the text of window w (its whole line list, shared or not) by these

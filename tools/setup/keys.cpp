@@ -7,27 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/pc_keys.h"
+
 namespace setup {
 
 namespace {
 
 // ---- extended keys ------------------------------------------------------------
-
-struct ScanName {
-    uint8_t Scan;
-    const char* Name;
-};
-
-// The extended keys the keyboard delivers, by scan code, as displayed.
-const ScanName NamedScans[] = {
-    {0x47, "Home"},     {0x48, "Up"},        {0x49, "PgUp"},      {0x4B, "Left"},
-    {0x4D, "Right"},    {0x4F, "End"},       {0x50, "Down"},      {0x51, "PgDn"},
-    {0x52, "Ins"},      {0x53, "Del"},       {0x73, "Ctrl-Left"}, {0x74, "Ctrl-Right"},
-    {0x75, "Ctrl-End"}, {0x76, "Ctrl-PgDn"}, {0x77, "Ctrl-Home"}, {0x84, "Ctrl-PgUp"},
-};
-
-const char* const AltRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-const uint8_t AltRowScans[] = {0x10, 0x1E, 0x2C};
 
 // "F1".."F10" with a modifier prefix for the four function-key blocks.
 struct FunctionBlock {
@@ -35,7 +21,7 @@ struct FunctionBlock {
     const char* Prefix;
 };
 const FunctionBlock FunctionBlocks[] = {
-    {0x3B, ""}, {0x54, "Shift-"}, {0x5E, "Ctrl-"}, {0x68, "Alt-"}};
+    {ScanF(1), ""}, {ScanShiftF(1), "Shift-"}, {ScanCtrlF(1), "Ctrl-"}, {ScanAltF(1), "Alt-"}};
 
 std::string Hex(uint8_t b) {
     char s[8];
@@ -43,21 +29,21 @@ std::string Hex(uint8_t b) {
     return s;
 }
 
+// The name of an extended key as displayed: "Ext-0x85" for a code no key gives.
 std::string ScanNameOf(uint8_t scan) {
-    for (const ScanName& n : NamedScans)
+    for (const PcKeyName& n : PcKeyNames)
         if (n.Scan == scan) return n.Name;
     for (const FunctionBlock& f : FunctionBlocks)
-        if (scan >= f.First && scan < f.First + 10)
+        if (scan >= f.First && scan < f.First + FunctionKeyCount)
             return std::string(f.Prefix) + "F" + std::to_string(scan - f.First + 1);
     for (int r = 0; r < 3; r++) {
-        int n = int(std::strlen(AltRows[r]));
-        if (scan >= AltRowScans[r] && scan < AltRowScans[r] + n)
-            return std::string("Alt-") + AltRows[r][scan - AltRowScans[r]];
+        int n = int(std::strlen(AltLetterRows[r]));
+        if (scan >= ScanAltRowFirst[r] && scan < ScanAltRowFirst[r] + n)
+            return std::string("Alt-") + AltLetterRows[r][scan - ScanAltRowFirst[r]];
     }
-    if (scan >= 0x78 && scan <= 0x80) return "Alt-" + std::to_string(scan - 0x78 + 1);
-    if (scan == 0x81) return "Alt-0";
-    if (scan == 0x82) return "Alt--";
-    if (scan == 0x83) return "Alt-=";
+    int digits = int(std::strlen(AltDigitRow));
+    if (scan >= ScanAlt1 && scan < ScanAlt1 + digits)
+        return std::string("Alt-") + AltDigitRow[scan - ScanAlt1];
     return "Ext-" + Hex(scan);
 }
 
@@ -94,7 +80,7 @@ bool NamedKey(const std::string& token, TypedKey* key) {
         return true;
     }
     if (t.rfind("ext-", 0) == 0 && HexByte(t.substr(4), &b)) {
-        key->Stored = {0, b};
+        key->Stored = {ExtendedKeyByte, b};
         return true;
     }
     // Modifiers, each followed by '-' or '+'.
@@ -154,7 +140,7 @@ bool NamedKey(const std::string& token, TypedKey* key) {
             nb = n.substr(dash + 1);
         }
         if (nm == mods && nb == base) {
-            key->Stored = {0, uint8_t(scan)};
+            key->Stored = {ExtendedKeyByte, uint8_t(scan)};
             return true;
         }
     }
@@ -236,7 +222,7 @@ std::string FormatKeys(const Bytes& keys) {
         bool first = i == 0;
         uint8_t b = keys[i];
         std::string k;
-        if (b == 0 && i + 1 < keys.size()) {
+        if (b == ExtendedKeyByte && i + 1 < keys.size()) {
             k = ScanNameOf(keys[++i]);
         } else if (b == 0x1B) {
             k = "Esc";
@@ -408,7 +394,7 @@ std::string UseProblem(const Bytes& keys) {
                " starts no sequence: a binding begins with a control key, DEL or an "
                "extended key";
     for (size_t i = 0; i < keys.size(); i++) {
-        if (keys[i] == 0) {
+        if (keys[i] == ExtendedKeyByte) {
             if (i + 1 == keys.size())
                 return "it ends with 0x00, an extended key without its scan code";
             i++;

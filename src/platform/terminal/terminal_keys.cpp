@@ -14,6 +14,7 @@
 
 #include <cstring>
 
+#include "platform/pc_keys.h"
 #include "platform/terminal/terminal_screen.h"
 
 namespace {
@@ -31,25 +32,34 @@ struct NavCodes {
     uint8_t Plain, Ctrl;  // 0: the BIOS has no code for it
 };
 const NavCodes Nav[] = {
-    {0, 0},       {0x48, 0},    {0x50, 0},    {0x4B, 0x73}, {0x4D, 0x74}, {0x47, 0x77},
-    {0x4F, 0x75}, {0x49, 0x84}, {0x51, 0x76}, {0x52, 0},    {0x53, 0},
+    {0, 0},                      // NoKey
+    {ScanUp, 0},                 // Up
+    {ScanDown, 0},               // Down
+    {ScanLeft, ScanCtrlLeft},    // Left
+    {ScanRight, ScanCtrlRight},  // Right
+    {ScanHome, ScanCtrlHome},    // Home
+    {ScanEnd, ScanCtrlEnd},      // End
+    {ScanPgUp, ScanCtrlPgUp},    // PgUp
+    {ScanPgDn, ScanCtrlPgDn},    // PgDn
+    {ScanIns, 0},                // Ins
+    {ScanDel, 0},                // Del
 };
 
 // The scan code of key (F1 + n for the function keys) with the modifiers; 0 when
 // the classic BIOS has none.
 uint8_t ScanOf(int key, int mods) {
     if (key >= F1) {
-        int n = key - F1;
-        if (n > 9) return 0;
+        int n = key - F1 + 1;
+        if (n > FunctionKeyCount) return 0;
         switch (mods) {
             case 0:
-                return uint8_t(0x3B + n);
+                return ScanF(n);
             case ModShift:
-                return uint8_t(0x54 + n);
+                return ScanShiftF(n);
             case ModCtrl:
-                return uint8_t(0x5E + n);
+                return ScanCtrlF(n);
             case ModAlt:
-                return uint8_t(0x68 + n);
+                return ScanAltF(n);
             default:
                 return 0;
         }
@@ -62,17 +72,12 @@ uint8_t ScanOf(int key, int mods) {
 
 // Alt and a character: letters by their key's position, the digit row.
 uint8_t AltScan(uint8_t c) {
-    static const char* const rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    static const uint8_t firsts[] = {0x10, 0x1E, 0x2C};
-    if (c >= 'A' && c <= 'Z') c = uint8_t(c - 'A' + 'a');
-    for (int r = 0; r < 3; r++) {
-        const char* p = std::strchr(rows[r], c);
-        if (c != 0 && p) return uint8_t(firsts[r] + (p - rows[r]));
-    }
-    if (c >= '1' && c <= '9') return uint8_t(0x78 + c - '1');
-    if (c == '0') return 0x81;
-    if (c == '-') return 0x82;
-    if (c == '=') return 0x83;
+    if (c == 0) return 0;
+    if (c >= 'a' && c <= 'z') c = uint8_t(c - 'a' + 'A');
+    for (int r = 0; r < 3; r++)
+        if (const char* p = std::strchr(AltLetterRows[r], c))
+            return uint8_t(ScanAltRowFirst[r] + (p - AltLetterRows[r]));
+    if (const char* p = std::strchr(AltDigitRow, c)) return uint8_t(ScanAlt1 + (p - AltDigitRow));
     return 0;
 }
 
@@ -83,7 +88,7 @@ uint32_t MinOfLength(int len) {
 
 void EmitScan(uint8_t scan, uint8_t out[4], int* outLen) {
     if (scan == 0) return;
-    out[0] = 0;
+    out[0] = ExtendedKeyByte;
     out[1] = scan;
     *outLen = 2;
 }
