@@ -254,13 +254,9 @@ uint8_t ReadPromptKey() {
     if (k != 0) return k;
     uint8_t s = WaitKey();
     if (CommandAborted) return EscKey;
-    int p = 0;
-    for (int i = 0; i < 10; i++)
-        if (uint8_t(PromptScanCodes[i]) == s) {
-            p = i + 1;
-            break;
-        }
-    return PromptScanKeys[p];
+    for (const PromptScanKey& k : PromptScanKeys)
+        if (k.Scan == s) return k.Key;
+    return 0;
 }
 
 // Edits text on screen row `row` until Enter or Esc; Esc or an abort leaves it

@@ -46,10 +46,14 @@ uint8_t AskKeyFromSet(const String& prompt, const KeySet& keys);  // 0 after an 
 void ShowWorking();
 
 // ---- prompt line editor and questions (prompts.cpp) -------------------------------------
-extern bool PromptInsert;               // start true; true: typed characters are inserted
-extern const char PromptScanCodes[11];  // "sMtSGOKRwu": scan codes of the keys a field edits with
-// PromptScanKeys[i]: the editing key for PromptScanCodes[i - 1]; [0] = 0, no editing key.
-extern const uint8_t PromptScanKeys[11];
+extern bool PromptInsert;  // start true; true: typed characters are inserted
+// An extended key that edits a field and the control key it acts as there;
+// any other extended key does nothing in a field.
+struct PromptScanKey {
+    uint8_t Scan, Key;
+};
+constexpr int PromptScanKeyCount = 10;
+extern const PromptScanKey PromptScanKeys[PromptScanKeyCount];  // the field's extended keys
 
 // The next key for a field: an extended key as its editing key (0: none); Esc once aborted.
 uint8_t ReadPromptKey();
