@@ -78,3 +78,67 @@ constexpr uint8_t CmdGroupOpenFirst = 46, CmdGroupOpenLast = 49;
 constexpr uint8_t CmdGroupBlockFirst = 52, CmdGroupBlockLast = 81;
 constexpr uint8_t CmdGroupInfoFirst = 104, CmdGroupInfoLast = 107;
 constexpr uint8_t CmdGroupFilesFirst = 127, CmdGroupFilesLast = 153;
+
+// ---- names ----------------------------------------------------------------------
+// The names pelix-setup reads and shows for the codes; a marker's code is named
+// from its number there (set-marker-0, go-to-marker-9).
+struct CommandNameEntry {
+    uint8_t Code;
+    const char* Name;
+};
+inline constexpr CommandNameEntry CommandNames[] = {
+    {CmdCharLeft, "char-left"},
+    {CmdCharRight, "char-right"},
+    {CmdWordLeft, "word-left"},
+    {CmdWordRight, "word-right"},
+    {CmdLineUp, "line-up"},
+    {CmdLineDown, "line-down"},
+    {CmdScrollUp, "scroll-up"},
+    {CmdScrollDown, "scroll-down"},
+    {CmdPageDown, "page-down"},
+    {CmdPageUp, "page-up"},
+    {CmdTextStart, "text-start"},
+    {CmdTextEnd, "text-end"},
+    {CmdLineStart, "line-start"},
+    {CmdLineEnd, "line-end"},
+    {CmdWindowTop, "window-top"},
+    {CmdWindowBottom, "window-bottom"},
+    {CmdGoToLine, "go-to-line"},
+    {CmdGoToColumn, "go-to-column"},
+    {CmdGoToPreviousPos, "previous-position"},
+    {CmdFind, "find"},
+    {CmdFindNext, "find-next"},
+    {CmdCloseWindow, "close-window"},
+    {CmdWriteBlock, "write-block"},
+    {CmdOpenFile, "open-file"},
+    {CmdMarkBlockBegin, "mark-block-begin"},
+    {CmdMarkBlockEnd, "mark-block-end"},
+    {CmdGoToBlockBegin, "go-to-block-begin"},
+    {CmdGoToBlockEnd, "go-to-block-end"},
+    {CmdToggleBlockDisplay, "toggle-block"},
+    {CmdMarkWord, "mark-word"},
+    {CmdToggleMarkerDisplay, "toggle-markers"},
+    {CmdShowVersion, "show-version"},
+    {CmdShowFreeMemory, "show-free-memory"},
+    {CmdChangeDir, "change-dir"},
+    {CmdDefaultExt, "default-ext"},
+    {CmdWriteTextAs, "write-text-as"},
+    {CmdPreviousWindow, "previous-window"},
+    {CmdAbort, "abort"},
+};
+
+// Each code and each name at most once, and no marker code (those have their
+// numbered names), so that every name reads back to its one code.
+consteval bool CommandNamesDistinct() {
+    auto same = [](const char* a, const char* b) {
+        while (*a && *a == *b) a++, b++;
+        return *a == *b;
+    };
+    for (const CommandNameEntry& a : CommandNames) {
+        if (a.Code >= CmdSetMarker0 && a.Code <= CmdGoToMarker9) return false;
+        for (const CommandNameEntry& b : CommandNames)
+            if (&a != &b && (a.Code == b.Code || same(a.Name, b.Name))) return false;
+    }
+    return true;
+}
+static_assert(CommandNamesDistinct(), "a command code or name is given twice");

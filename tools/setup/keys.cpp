@@ -247,56 +247,6 @@ std::string FormatKeys(const Bytes& keys) {
 
 // ---- commands -----------------------------------------------------------------
 
-namespace {
-
-struct CommandNameEntry {
-    uint8_t Code;
-    const char* Name;
-};
-
-const CommandNameEntry CommandNames[] = {
-    {CmdCharLeft, "char-left"},
-    {CmdCharRight, "char-right"},
-    {CmdWordLeft, "word-left"},
-    {CmdWordRight, "word-right"},
-    {CmdLineUp, "line-up"},
-    {CmdLineDown, "line-down"},
-    {CmdScrollUp, "scroll-up"},
-    {CmdScrollDown, "scroll-down"},
-    {CmdPageDown, "page-down"},
-    {CmdPageUp, "page-up"},
-    {CmdTextStart, "text-start"},
-    {CmdTextEnd, "text-end"},
-    {CmdLineStart, "line-start"},
-    {CmdLineEnd, "line-end"},
-    {CmdWindowTop, "window-top"},
-    {CmdWindowBottom, "window-bottom"},
-    {CmdGoToLine, "go-to-line"},
-    {CmdGoToColumn, "go-to-column"},
-    {CmdGoToPreviousPos, "previous-position"},
-    {CmdFind, "find"},
-    {CmdFindNext, "find-next"},
-    {CmdCloseWindow, "close-window"},
-    {CmdWriteBlock, "write-block"},
-    {CmdOpenFile, "open-file"},
-    {CmdMarkBlockBegin, "mark-block-begin"},
-    {CmdMarkBlockEnd, "mark-block-end"},
-    {CmdGoToBlockBegin, "go-to-block-begin"},
-    {CmdGoToBlockEnd, "go-to-block-end"},
-    {CmdToggleBlockDisplay, "toggle-block"},
-    {CmdMarkWord, "mark-word"},
-    {CmdToggleMarkerDisplay, "toggle-markers"},
-    {CmdShowVersion, "show-version"},
-    {CmdShowFreeMemory, "show-free-memory"},
-    {CmdChangeDir, "change-dir"},
-    {CmdDefaultExt, "default-ext"},
-    {CmdWriteTextAs, "write-text-as"},
-    {CmdPreviousWindow, "previous-window"},
-    {CmdAbort, "abort"},
-};
-
-}  // namespace
-
 std::string CommandName(uint8_t code) {
     if (code >= CmdSetMarker0 && code <= CmdSetMarker9)
         return "set-marker-" + std::to_string(code - CmdSetMarker0);
