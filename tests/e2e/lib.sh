@@ -13,11 +13,6 @@
 # is removed at the end. Inside the pane LANG is C.UTF-8 and SSH_CONNECTION is
 # unset, so keys get the short Esc wait.
 
-# Run on its own (every tests/e2e/*.sh becomes a test) it has nothing to check.
-if [ "${BASH_SOURCE[0]}" = "$0" ]; then
-    echo "lib.sh only holds helpers for the other scripts"
-    exit 77
-fi
 command -v tmux >/dev/null 2>&1 || exit 77
 
 E2E_SOCKET_BASE="pelix-e2e-$$-${RANDOM}"
