@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of the libFuzzer build for a bounded time, from a few
-# seeds written here. The fuzz build is PELIX_FUZZ_DIR, by default build-fuzz/
-# in the source tree (configured with CC=clang CXX=clang++ -DPELIX_FUZZ=ON).
-# Skipped (77) when that build does not exist, and under the sanitizer build's
-# suite: the targets carry their own sanitizers, one run is enough.
+# Runs every fuzz target of a libFuzzer build for a bounded time, from a few
+# seeds written here. The fuzz build is the folder PELIX_FUZZ_DIR names (one
+# configured with clang and -DPELIX_FUZZ=ON; ./test gives its build-fuzz/).
+# Skipped (77) when none is named, and under the sanitizer build's suite: the
+# targets carry their own sanitizers, one run is enough. A named folder without
+# fuzz targets fails.
 #
-# Environment: PELIX_FUZZ_SECONDS (per target, default 30), PELIX_FUZZ_RUNS
-# (per target, default 200000). A failing input is kept in
+# Environment: PELIX_FUZZ_DIR, PELIX_FUZZ_SECONDS (per target, default 30),
+# PELIX_FUZZ_RUNS (per target, default 200000). A failing input is kept in
 # $PELIX_FUZZ_DIR/fuzz-artifacts/ and shown.
 set -uo pipefail
 
-src=${PELIX_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
-fuzz_dir=${PELIX_FUZZ_DIR:-$src/build-fuzz}
+fuzz_dir=${PELIX_FUZZ_DIR:-}
 seconds=${PELIX_FUZZ_SECONDS:-30}
 runs=${PELIX_FUZZ_RUNS:-200000}
 
@@ -19,11 +19,15 @@ if [ -n "${PELIX_BUILD_DIR:-}" ] && grep -q '^PELIX_SANITIZE:BOOL=ON' "$PELIX_BU
     echo "fuzz_run: skipped in the sanitizer build's suite"
     exit 77
 fi
+if [ -z "$fuzz_dir" ]; then
+    echo "fuzz_run: skipped: no fuzz build named (PELIX_FUZZ_DIR=<folder built with -DPELIX_FUZZ=ON>)"
+    exit 77
+fi
 shopt -s nullglob
 targets=("$fuzz_dir"/fuzz_*)
 if [ ${#targets[@]} -eq 0 ]; then
-    echo "fuzz_run: no fuzz build in $fuzz_dir"
-    exit 77
+    echo "fuzz_run: no fuzz targets (fuzz_*) in PELIX_FUZZ_DIR=$fuzz_dir"
+    exit 1
 fi
 
 work=$(mktemp -d /tmp/pelix-fuzz-run-XXXXXX)
