@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "files/files.h"
 #include "main/main.h"
 #include "navigation/navigation.h"
 #include "platform/headless/headless.h"
@@ -229,6 +230,29 @@ void BM_Load(benchmark::State& state) {
     state.counters["rss_per_file_byte"] = double(rssGain) / double(bytes);
 }
 BENCHMARK(BM_Load)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The viewer as a user starts it (the main loop reads a large file on after
+// its first screen) and the end key sent at once: the whole text read and
+// its last line shown, what the side-by-side comparison calls "whole".
+void BM_ReadOnToEnd(benchmark::State& state) {
+    std::string path = FilePath(int(state.range(0)));
+    if (path.empty()) return state.SkipWithError("cannot write the file");
+    for (auto _ : state) {
+        state.PauseTiming();
+        StartOn(path);
+        ReadInBackground = true;
+        state.ResumeTiming();
+        HeadlessEnd end = RunKeys(CtrlPgDn);
+        state.PauseTiming();
+        if (end != HeadlessEnd::Blocked || !AtLastLine() || !ScreenShows("LASTLINE")) {
+            state.SkipWithError("the end key did not show the last line");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * std::filesystem::file_size(path)));
+}
+BENCHMARK(BM_ReadOnToEnd)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Times body on the loaded text, from its first screen; each iteration loads
 // the file afresh (untimed). ok tells whether body did its work; countBytes

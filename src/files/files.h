@@ -100,6 +100,7 @@ void ReadFileIntoText(const NameStr& name);
 // While it goes on the text holds the lines read so far, from the file's first line, and the
 // message line says " Reading". Commands act on what is read; those that need more wait for it.
 extern bool ReadInBackground;  // start false; true: the open command may leave the read to the loop
+extern uint32_t WideSteps;     // 0: slices of a read whose lines were found on several processors
 constexpr int InputPollMs = 100;     // a pipe that sends nothing is looked at again after this
 void ReadingInit();                  // no read goes on, none may (start-up)
 bool ReadingOn();                    // a read goes on in the main loop

@@ -32,12 +32,14 @@
 
 #include "display/display.h"
 #include "files/files.h"
+#include "files/line_split.h"
 #include "input/input.h"
 #include "install/install.h"
 #include "navigation/navigation.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/dos_watch.h"
+#include "platform/parallel.h"
 #include "platform/runtime.h"
 #include "platform/standard_input.h"
 #include "ui/ui.h"
@@ -698,13 +700,12 @@ static void StartStyles() {
     return n;
 }
 
-// The text's bytes IoBuffer[fresh..n], not seen before, go to the UTF-8
-// watch unless high says that none of them is from 0x80 up; the text is told
-// its styles with the first block and whenever one of them was decided.
-[[gnu::noinline]] static void TellStyles(bool high, int fresh, int n) {
+// The text's count bytes at fresh, not seen before, go to the UTF-8 watch
+// unless high says that none of them is from 0x80 up; the text is told its
+// styles with the first block and whenever one of them was decided.
+[[gnu::noinline]] static void TellStyles(bool high, const uint8_t* fresh, int count) {
     Utf8Watch& u = Styles.Utf8;
-    if (!u.Known && (high || u.SeqLen > 0) && n >= fresh)
-        WatchUtf8(u, &IoBuffer[fresh], n - fresh + 1);
+    if (!u.Known && (high || u.SeqLen > 0) && count > 0) WatchUtf8(u, fresh, count);
     if (Styles.Told && Styles.ToldUnix == Styles.UnixText && Styles.ToldUtf8 == u.Utf8) return;
     Styles.Told = true;
     Styles.ToldUnix = Styles.UnixText;
@@ -727,6 +728,311 @@ constexpr int BlocksBeforeBackground = 256;
 // once this many lines are in (a screen of the largest size, twice over), or
 // at BlocksBeforeBackground, whichever is first.
 constexpr int32_t LinesBeforeFirstScreen = 2 * 256;
+
+// ---- the wide step ------------------------------------------------------------------
+// While the main loop reads a large regular file on, the blocks of a slice are
+// read as one stretch, and its lines are found and stored on several
+// processors (line_split.h): the stretch is cut into parts that each begin
+// right after a line end, the parts find their lines side by side, the
+// reader gives the lines their room, their places in the ledger and their
+// blocks in the arena in the order of the text, and the parts write the
+// blocks side by side. The lines, their records' sizes, the ledger and the
+// counts come out as from the blocks one by one (the arena's blocks are cut
+// elsewhere, which nothing outside the line store sees). The line that the
+// stretch leaves undecided is carried into IoBuffer as the block-by-block
+// read carries one, and the read goes on from there either way.
+constexpr uint32_t WideBytes = uint32_t(BlocksPerSlice) * IoBufferSize;
+constexpr uint32_t WideRoom = WideBytes + IoBufferSize;  // a stretch and the bytes carried
+constexpr uint32_t WideSlack = 256;  // read past the bytes by the line search and the copy
+constexpr int WidePiece = 32768;     // bytes asked for in one read
+
+static struct {
+    uint8_t* Bytes;  // the carried bytes, then the stretch read (host memory)
+    ReadLine* Lines;
+    FoundBlock* Blocks;
+    uint64_t* Bits;
+    SplitPart Parts[MaxParallelParts];
+    int PartCount;
+    bool UnixText;
+    bool Failed;  // the host had no memory for them: the wide step is not taken
+} Wide;
+
+static void DropWide() {
+    std::free(Wide.Bytes);
+    std::free(Wide.Lines);
+    std::free(Wide.Blocks);
+    std::free(Wide.Bits);
+    Wide = {};
+}
+
+static bool WideReady() {
+    if (Wide.Bytes) return true;
+    if (Wide.Failed) return false;
+    const size_t entries = WideRoom + MaxParallelParts + 1;
+    Wide.Bytes = static_cast<uint8_t*>(std::malloc(WideRoom + WideSlack));
+    Wide.Lines = static_cast<ReadLine*>(std::malloc(entries * sizeof(ReadLine)));
+    Wide.Blocks = static_cast<FoundBlock*>(std::malloc(entries * sizeof(FoundBlock)));
+    Wide.Bits = static_cast<uint64_t*>(
+        std::malloc((WideRoom / 64 + 3 * MaxParallelParts + 3) * sizeof(uint64_t)));
+    if (Wide.Bytes && Wide.Lines && Wide.Blocks && Wide.Bits) return true;
+    DropWide();
+    Wide.Failed = true;
+    return false;
+}
+
+// The position right after the first line end at or after from, before end; 0 if none.
+static uint32_t AfterLineEnd(const uint8_t* bytes, uint32_t from, uint32_t end, bool unixText) {
+    for (uint32_t at = from < 1 ? 1 : from; at < end;) {
+        const void* lf = std::memchr(bytes + at, LF, end - at);
+        if (!lf) return 0;
+        uint32_t j = uint32_t(static_cast<const uint8_t*>(lf) - bytes);
+        if (unixText || bytes[j - 1] == CR) return j + 1 < end ? j + 1 : 0;
+        at = j + 1;
+    }
+    return 0;
+}
+
+// The next slice may be a wide step: a large regular file is read, its
+// styles are told, no bytes are held, and its input is not over yet.
+static bool WideFits() {
+    return !Rd.Exhausted && !CommandAborted && Styles.LineEndsKnown && Styles.Told &&
+           Rd.LargeFile && !Rd.FromWatch && !Rd.AtEnd && !Rd.Starved && !Held;
+}
+
+static void SplitPartMain(void*, int k) {
+    SplitLines(Wide.Bytes, Wide.UnixText, Wide.Parts[k]);
+}
+
+static void WritePartMain(void*, int k) {
+    const SplitPart& p = Wide.Parts[k];
+    for (uint32_t b = 0; b < p.BlockCount; b++) {
+        const FoundBlock& fb = p.Blocks[b];
+        WriteReadBlock(fb.At, LineBlockBytes(fb.Packed), fb.LedgerRec, fb.FirstPrev, fb.Next,
+                       p.Lines + fb.First, fb.Count, Wide.Bytes);
+    }
+}
+
+// The record of a block's last line, once the block has its place.
+static LinePtr LastRecordOf(const SplitPart& p, const FoundBlock& b) {
+    const ReadLine& last = p.Lines[b.First + b.Count - 1];
+    return FarAt<LineRec>(b.At + uint32_t(sizeof(LineBlock)) + b.Packed -
+                          PackedBytes(last.Len + 1));
+}
+
+// The counts of part p's lines, found again after it was cut short.
+static void RecountPart(SplitPart& p) {
+    p.Chars = 0;
+    p.Ends = p.Follows = 0;
+    for (uint32_t x = 0; x < p.LineCount; x++) {
+        const uint16_t flags = p.Lines[x].Flags;
+        p.Chars += FoundChars(Wide.Bytes, p.Lines[x]);
+        p.Ends += !(flags & ContinuesBit);
+        if (x > 0) p.Follows += !(p.Lines[x - 1].Flags & ContinuesBit);
+    }
+}
+
+// The stretch cut before line x of block b of part k: the lines from there on
+// are not stored.
+static void CutWide(int k, uint32_t b, uint32_t x) {
+    SplitPart& p = Wide.Parts[k];
+    FoundBlock& fb = p.Blocks[b];
+    fb.Count = x;
+    fb.Packed = fb.Ledger = 0;
+    for (uint32_t y = 0; y < x; y++) {
+        fb.Packed += PackedBytes(p.Lines[fb.First + y].Len + 1);
+        fb.Ledger += LedgerBytesFor(p.Lines[fb.First + y].Len + 1);
+    }
+    p.LineCount = fb.First + x;
+    p.BlockCount = x > 0 ? b + 1 : b;
+    RecountPart(p);
+    Wide.PartCount = k + 1;
+}
+
+// The ledger's places of the lines from block b of part k on, which lie
+// one after another up to ledgerEnd, given back from the last.
+static void GiveBackWide(int k, uint32_t b, uint32_t ledgerEnd) {
+    for (int q = Wide.PartCount; q-- > k;) {
+        const SplitPart& p = Wide.Parts[q];
+        const uint32_t from = q == k ? (b < p.BlockCount ? p.Blocks[b].First : p.LineCount) : 0;
+        for (uint32_t x = p.LineCount; x-- > from;) {
+            const uint32_t bytes = LedgerBytesFor(p.Lines[x].Len + 1);
+            ledgerEnd -= bytes;
+            LedgerFree(ledgerEnd, bytes);
+        }
+    }
+}
+
+// One wide step, taken when WideFits and the room test needs no more than a
+// distance (RoomForBlock). False: not taken, nothing read. True: the stretch
+// is stored, and over tells whether the read is over (a read error or too
+// little line memory, shown). After a read error the lines that the bytes
+// read before it decide are stored (block by block, those of the block it
+// failed in would be lost as well); the undecided rest is dropped.
+static bool WideStep(bool& over) {
+    over = false;
+    if (!WideReady()) return false;
+    BlockRoom = RoomForBlock();
+    if (BlockRoom < 0) return false;
+    WideSteps++;
+    FileRec& f = Rd.File;
+    int& kept = Rd.Kept;
+    const bool unixText = Styles.UnixText;
+    uint8_t* bytes = Wide.Bytes;
+    std::memcpy(bytes, &IoBuffer[1], size_t(kept));
+    const uint32_t fresh = uint32_t(kept);
+    uint32_t end = fresh;
+    bool failed = false;
+    while (end < fresh + WideBytes && !Rd.AtEnd) {
+        const int want = int(fresh + WideBytes - end < uint32_t(WidePiece) ? fresh + WideBytes - end
+                                                                           : uint32_t(WidePiece));
+        int got = 0;
+        failed = ReadUpTo(f, bytes + end, want, got, false, false);
+        end += uint32_t(got);
+        if (failed || got < want) break;
+    }
+    if (!unixText) {
+        const void* z = std::memchr(bytes + fresh, CtrlZ, end - fresh);
+        if (z) {
+            end = uint32_t(static_cast<const uint8_t*>(z) - bytes);
+            Rd.Exhausted = true;
+        }
+    }
+    std::memset(bytes + end, 0, WideSlack);
+    kept = 0;
+
+    // The parts, each from right after a line end, the last to the end.
+    Wide.UnixText = unixText;
+    Wide.PartCount = 0;
+    const int parts = PartsAtOnce();
+    uint32_t from = 0;
+    for (int k = 1; k <= parts; k++) {
+        uint32_t to = end;
+        if (k < parts) {
+            uint32_t nominal = uint32_t(uint64_t(end) * uint32_t(k) / uint32_t(parts));
+            to = AfterLineEnd(bytes, nominal > from ? nominal : from, end, unixText);
+            if (to <= from) continue;
+        }
+        const int n = Wide.PartCount++;
+        SplitPart& p = Wide.Parts[n];
+        p = {};
+        p.From = from;
+        p.To = to;
+        p.Last = k == parts;
+        p.Lines = Wide.Lines + from + uint32_t(n);
+        p.Blocks = Wide.Blocks + from + uint32_t(n);
+        p.Bits = Wide.Bits + from / 64 + 3 * uint32_t(n);
+        from = to;
+    }
+    RunParts(Wide.PartCount, SplitPartMain, nullptr);
+    bool high = false;
+    for (int k = 0; k < Wide.PartCount; k++) high |= Wide.Parts[k].High;
+    TellStyles(high, bytes + fresh, int(end - fresh));
+    const uint32_t stop = Wide.Parts[Wide.PartCount - 1].Stop;
+
+    // The room test, line by line as the block-by-block read makes it; a
+    // block whose ledger bytes are less than the room left passes it whole.
+    bool full = false;
+    uint64_t ledgerBytes = 0;
+    for (int k = 0; k < Wide.PartCount && !full; k++) {
+        SplitPart& p = Wide.Parts[k];
+        for (uint32_t b = 0; b < p.BlockCount && !full; b++) {
+            const FoundBlock& fb = p.Blocks[b];
+            if (int64_t(fb.Ledger) < BlockRoom) {
+                BlockRoom -= fb.Ledger;
+                ledgerBytes += fb.Ledger;
+                continue;
+            }
+            for (uint32_t x = 0; x < fb.Count; x++) {
+                const int len = p.Lines[fb.First + x].Len;
+                if (int64_t(uint32_t(len) + 2 + LedgerLineBytes) >= BlockRoom) {
+                    CutWide(k, b, x);
+                    full = true;
+                    break;
+                }
+                BlockRoom -= LedgerBytesFor(len + 1);
+                ledgerBytes += LedgerBytesFor(len + 1);
+            }
+        }
+    }
+    // The ledger's places, one after another, and the blocks in the arena,
+    // in the order of the text.
+    uint32_t ledgerAt = ledgerBytes ? LedgerAlloc(uint32_t(ledgerBytes)) : 0;
+    if (ledgerBytes && !ledgerAt) {
+        full = true;
+        ledgerBytes = 0;
+    } else if (ledgerBytes && !ApartRoom(2)) {
+        GiveBackWide(0, 0, ledgerAt + uint32_t(ledgerBytes));
+        full = true;
+        ledgerBytes = 0;
+    }
+    const LinePtr prev = Rd.Tail, after = NextOf(prev);
+    FoundBlock* before = nullptr;
+    const SplitPart* beforePart = nullptr;
+    uint32_t ledgerRec = ledgerAt;
+    for (int k = 0; k < Wide.PartCount && ledgerBytes; k++) {
+        SplitPart& p = Wide.Parts[k];
+        for (uint32_t b = 0; b < p.BlockCount; b++) {
+            FoundBlock& fb = p.Blocks[b];
+            fb.At = HeapAlloc(LineBlockBytes(fb.Packed));
+            if (!fb.At) {
+                GiveBackWide(k, b, ledgerAt + uint32_t(ledgerBytes));
+                CutWide(k, b, 0);
+                full = true;
+                break;
+            }
+            fb.LedgerRec = ledgerRec;
+            ledgerRec += fb.Ledger;
+            fb.FirstPrev = before ? LastRecordOf(*beforePart, *before) : prev;
+            fb.Next = after;
+            if (before) before->Next = FarAt<LineRec>(fb.At + uint32_t(sizeof(LineBlock)));
+            before = &fb;
+            beforePart = &p;
+        }
+    }
+    if (before) {
+        // The blocks written side by side, then linked in after the read's
+        // last record, the last of them made that record.
+        RunParts(Wide.PartCount, WritePartMain, nullptr);
+        const FoundBlock* first = nullptr;
+        for (int k = 0; k < Wide.PartCount && !first; k++)
+            if (Wide.Parts[k].BlockCount) first = &Wide.Parts[k].Blocks[0];
+        TextRec* text = Rd.Text ? Rd.Text : TextOf(Rd.Window);
+        const bool atEnd = text && text->LastLine == prev;
+        int32_t lines = after && !Continues(prev) ? -1 : 0;
+        bool prevGoesOn = Continues(prev);
+        for (int k = 0; k < Wide.PartCount; k++) {
+            const SplitPart& p = Wide.Parts[k];
+            if (!p.LineCount) continue;
+            lines += !prevGoesOn + p.Follows;
+            prevGoesOn = p.Lines[p.LineCount - 1].Flags & ContinuesBit;
+            Rd.Chars += p.Chars;
+            Rd.Lines += p.Ends;
+        }
+        const LinePtr l = LastRecordOf(*beforePart, *before);
+        SetNext(prev, FarAt<LineRec>(first->At + uint32_t(sizeof(LineBlock))));
+        if (after) SetPrev(after, l);
+        if (after) lines += !Continues(l);
+        Rd.Tail = l;
+        NoteTextEdit();
+        if (text) {
+            text->LineCount += lines;
+            if (atEnd) text->LastLine = l;
+        }
+    }
+    if (full) {
+        ShowError(ErrNoMemory);
+        CommandFailed = false;
+        over = true;
+    } else if (failed) {
+        over = true;
+    } else {
+        // The line the stretch leaves undecided goes on as the block-by-block
+        // read carries one.
+        kept = int(end - stop);
+        std::memcpy(&IoBuffer[1], bytes + stop, size_t(kept));
+    }
+    return true;
+}
 
 // The loop of the reader: stops at the end of the text, the abort key, a read
 // error or when line memory runs short (true), or, as mode allows, with the
@@ -762,6 +1068,14 @@ static bool ReadBlocks(ReadMode mode) {
         // line-end style has come: the open command then leaves the wait to
         // the main loop, where keys act meanwhile.
         if (mode != ReadMode::Whole && Rd.Starved && blocks > 0) return false;
+        if ((mode == ReadMode::Slice || mode == ReadMode::Wait) && WideFits()) {
+            bool over;
+            if (WideStep(over)) {
+                if (over) return true;
+                blocks += BlocksPerSlice - 1;
+                continue;
+            }
+        }
         int n = kept;
         bool partial = false;  // a short block with more input to come
         if (!exhausted) {
@@ -784,7 +1098,7 @@ static bool ReadBlocks(ReadMode mode) {
         const bool unixText = Styles.UnixText;
         const int fresh = kept + 1;  // the first position not seen in an earlier block
         kept = 0;
-        TellStyles(n > 0 && MarkLineEnds(n, unixText), fresh, n);
+        TellStyles(n > 0 && MarkLineEnds(n, unixText), &IoBuffer[fresh], n - fresh + 1);
         if (n <= 0) return true;
         BlockRoom = RoomForBlock();
         bool bulk = BlockRoom >= 0;
@@ -907,6 +1221,7 @@ static void NoteTextEnd(WindowPtr w, LinePtr lastRecord, int64_t chars, int32_t 
 // file's first line, which is joined back onto it; the file is closed.
 static void CloseRead() {
     DropHeld();
+    DropWide();
     BlockRoom = -1;
     if (!Rd.FromWatch) CloseQuietly(Rd.File);
     LastReadAtEnd = Rd.AtEnd;
@@ -1092,6 +1407,7 @@ static void ReadOpenFile(FileRec& f) {
 // ---- the read the main loop goes on with --------------------------------------------
 
 bool ReadInBackground;
+uint32_t WideSteps;
 
 static void FollowInit();
 
@@ -1099,6 +1415,7 @@ void ReadingInit() {
     DropHeld();
     Rd = {};
     ReadInBackground = false;
+    WideSteps = 0;
     for (auto& e : FileEnds) e = {-1, 0, false};
     NextFileEnd = 0;
     LastReadAtEnd = false;

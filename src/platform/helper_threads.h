@@ -13,14 +13,15 @@
 // A helper is a batch thread: woken by the viewer, it does not take the
 // viewer's processor from it. (Here the scheduler often put a woken helper
 // on the viewer's processor, and the helper ran there for half a
-// millisecond at a time while the viewer waited.)
-inline bool StartHelperThread(pthread_t* t, void* (*run)(void*), void* arg) {
+// millisecond at a time while the viewer waited.) A helper that the viewer
+// waits for (batch false) is scheduled as the viewer is.
+inline bool StartHelperThread(pthread_t* t, void* (*run)(void*), void* arg, bool batch = true) {
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &old);
     bool started = pthread_create(t, nullptr, run, arg) == 0;
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    if (started) {
+    if (started && batch) {
         sched_param none{};
         pthread_setschedparam(*t, SCHED_BATCH, &none);
     }

@@ -315,6 +315,26 @@ inline LinePtr PlacePackedLine(uint32_t off, uint16_t flags, int capacity, uint3
     r->Back = uint16_t(back | (uint32_t(capacity) & OddBit));
     return FarAt<LineRec>(off);
 }
+// A line read from a file, waiting for its record: where its characters lie
+// in the bytes read, how many there are, and the record's Flags.
+struct ReadLine {
+    uint32_t Start;
+    uint16_t Len;
+    uint16_t Flags;
+};
+// The bytes a block takes in the arena for records of this many bytes.
+inline uint32_t LineBlockBytes(uint32_t packedBytes) {
+    return uint32_t(sizeof(LineBlock)) + packedBytes + LineBlockTail;
+}
+// Lines lines[0..count) as one block of packed records at arena offset block
+// (LineBlockBytes of their PackedBytes), each with a buffer of Len + 1
+// positions: a blank, the characters from text + Start, a blank. The ledger
+// holds them one after another from ledgerRec; the first record's Prev is
+// firstPrev, the last one's Next is next; nothing else is linked to them.
+// Writes only the block's bytes and reads text up to 128 bytes past a line,
+// so that blocks may be written side by side on several processors.
+void WriteReadBlock(uint32_t block, uint32_t blockBytes, uint32_t ledgerRec, LinePtr firstPrev,
+                    LinePtr next, const ReadLine* lines, uint32_t count, const uint8_t* text);
 uint16_t RoundCapacity(int n);                   // buffer size in bytes for n characters
 bool HeapRoom(uint32_t size, uint16_t reserve);  // room for size bytes leaving reserve free?
 // The room test's distance from the highest allocation to the reserve kept

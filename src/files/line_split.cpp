@@ -1,0 +1,149 @@
+// files/line_split.cpp: finding the lines of a part of the bytes read.
+//
+// As in the block-by-block read, the line ends of the whole part are found
+// first, a bit per position, 16 positions at a time, and the lines are then
+// cut by walking the bits.
+#include "files/line_split.h"
+
+#include <bit>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "files/files.h"
+
+namespace {
+
+constexpr uint8_t CR = 0x0D, LF = 0x0A;
+
+// The line ends among positions 0 .. limit - 1 of p: bit r % 64 of bits[r /
+// 64]; the two words after the last one are 0. Reads p up to 65 bytes past limit.
+// True when a byte from 0x80 up may lie among them (or among those read past).
+bool MarkEnds(const uint8_t* p, uint32_t limit, bool unixText, uint64_t* bits) {
+    const uint32_t words = limit / 64 + 1;
+    uint8_t high = 0;
+#if defined(__SSE2__)
+    __m128i highs = _mm_setzero_si128();
+    const __m128i cr = _mm_set1_epi8(char(CR)), lf = _mm_set1_epi8(char(LF));
+#endif
+    for (uint32_t w = 0; w < words; w++) {
+        const uint8_t* q = p + size_t(w) * 64;
+        uint64_t m = 0;
+#if defined(__SSE2__)
+        for (int k = 0; k < 4; k++) {
+            __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * k));
+            highs = _mm_or_si128(highs, here);
+            __m128i hit;
+            if (unixText) {
+                hit = _mm_cmpeq_epi8(here, lf);
+            } else {
+                __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * k + 1));
+                hit = _mm_and_si128(_mm_cmpeq_epi8(here, cr), _mm_cmpeq_epi8(next, lf));
+            }
+            m |= uint64_t(uint32_t(_mm_movemask_epi8(hit))) << (16 * k);
+        }
+#else
+        for (int k = 0; k < 64; k++) {
+            high |= q[k];
+            bool end = unixText ? q[k] == LF : q[k] == CR && q[k + 1] == LF;
+            if (end) m |= uint64_t(1) << k;
+        }
+#endif
+        bits[w] = m;
+    }
+    const uint32_t last = limit % 64;  // positions of the last word that count
+    bits[words - 1] &= last ? (uint64_t(1) << last) - 1 : 0;
+    bits[words] = bits[words + 1] = 0;
+#if defined(__SSE2__)
+    if (_mm_movemask_epi8(highs)) return true;
+#endif
+    return high >= 0x80;
+}
+
+// The first line end in i .. last (last < limit); -1 if none. The 128
+// positions from i are looked at without a loop, as most lines are shorter.
+int NextEnd(const uint64_t* bits, uint32_t i, uint32_t last) {
+    const uint32_t w = i / 64, s = i % 64;
+    {
+        uint64_t a = bits[w], b = bits[w + 1], c = bits[w + 2];
+        uint64_t near = s ? a >> s | b << (64 - s) : a;
+        uint64_t far = s ? b >> s | c << (64 - s) : b;
+        uint64_t none = uint64_t(0) - uint64_t(near == 0);
+        uint64_t first = near | (far & none);
+        if (first) {
+            uint32_t j = i + uint32_t(none & 64) + uint32_t(__builtin_ctzll(first));
+            return j <= last ? int(j) : -1;
+        }
+    }
+    const uint32_t lastWord = last / 64;
+    uint32_t v = w + 2;
+    while (v <= lastWord && !bits[v]) v++;
+    if (v > lastWord) return -1;
+    uint32_t j = v * 64 + uint32_t(std::countr_zero(bits[v]));
+    return j <= last ? int(j) : -1;
+}
+
+}  // namespace
+
+int64_t FoundChars(const uint8_t* bytes, const ReadLine& line) {
+    if (line.Flags & KeptLengthBit) return line.Flags & LengthMask;
+    int len = line.Len;
+    const uint8_t* t = bytes + line.Start;
+    while (len > 0 && t[len - 1] == BlankChar) len--;
+    return len;
+}
+
+void SplitLines(const uint8_t* bytes, bool unixText, SplitPart& part) {
+    const uint8_t* p = bytes + part.From;
+    const uint32_t n = part.To - part.From;
+    // A CR LF ends a line only with its LF inside the part.
+    const uint32_t limit = unixText ? n : (n > 0 ? n - 1 : 0);
+    part.High = MarkEnds(p, limit, unixText, part.Bits);
+    const uint32_t step = unixText ? 1 : 2;
+    uint32_t lines = 0, blocks = 0, packed = 0, ledger = 0, blockFirst = 0;
+    int64_t chars = 0;
+    int32_t ends = 0, follows = 0;
+    bool prevGoesOn = false;
+    uint32_t i = 0;
+    while (i < n) {
+        uint32_t last = i + MaxLoadedLine;  // the furthest end of this line
+        int j = i < limit ? NextEnd(part.Bits, i, last < limit ? last : limit - 1) : -1;
+        if (j < 0 && last >= limit) break;  // what ends this line is not read yet
+        ReadLine& l = part.Lines[lines];
+        uint16_t flags = 0;
+        uint32_t len, next;
+        if (j >= 0) {
+            len = uint32_t(j) - i;
+            next = uint32_t(j) + step;
+            if (unixText) flags = uint16_t(KeptLengthBit | len);
+        } else {
+            len = MaxLoadedLine;
+            next = i + len;
+            if (unixText) flags = uint16_t(KeptLengthBit | ContinuesBit | len);
+        }
+        l = {part.From + i, uint16_t(len), flags};
+        const uint32_t bytesHere = PackedBytes(int(len) + 1);
+        if (lines > blockFirst && packed + bytesHere > FoundBlockPacked) {
+            part.Blocks[blocks++] = {blockFirst, lines - blockFirst, packed, ledger, 0, 0, {}, {}};
+            blockFirst = lines;
+            packed = ledger = 0;
+        }
+        packed += bytesHere;
+        ledger += LedgerBytesFor(int(len) + 1);
+        chars += FoundChars(bytes, l);
+        ends += !(flags & ContinuesBit);
+        if (lines > 0) follows += !prevGoesOn;
+        prevGoesOn = flags & ContinuesBit;
+        lines++;
+        i = next;
+    }
+    if (lines > blockFirst)
+        part.Blocks[blocks++] = {blockFirst, lines - blockFirst, packed, ledger, 0, 0, {}, {}};
+    part.LineCount = lines;
+    part.BlockCount = blocks;
+    part.Stop = part.From + (i < n ? i : n);
+    part.Chars = chars;
+    part.Ends = ends;
+    part.Follows = follows;
+}

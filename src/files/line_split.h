@@ -1,0 +1,54 @@
+// files/line_split.h: the lines of a stretch of a text's bytes, found in parts
+// that may run side by side on several processors (the reader's wide steps).
+//
+// The lines are cut as the reader cuts them block by block: from the start of
+// a line, the first line end at most MaxLoadedLine positions on ends it (in a
+// DOS text the CR of a CR LF, in a Unix text an LF); without one the next
+// MaxLoadedLine bytes are a piece of it. Where a line starts depends only on
+// the bytes since the line before, so a part that begins right after a line
+// end cuts its lines exactly as a read from the text's start would.
+#pragma once
+#include <cstdint>
+
+#include "text/text_store.h"
+
+// A run of found lines that go to one block of the arena, and where the block
+// goes (set by the reader between finding and writing).
+struct FoundBlock {
+    uint32_t First;      // its first line, an index into the part's Lines
+    uint32_t Count;      // its lines
+    uint32_t Packed;     // their PackedBytes added up
+    uint32_t Ledger;     // their bytes in the ledger (LedgerBytesFor) added up
+    uint32_t At;         // the block's arena offset
+    uint32_t LedgerRec;  // where the ledger holds its first record
+    LinePtr FirstPrev;   // the record before its first one
+    LinePtr Next;        // the record after its last one
+};
+
+// One part of a stretch of bytes: bytes From .. To - 1, From the start of a
+// line. Its lines (Lines and Blocks have room for To - From + 1 entries, Bits
+// for (To - From) / 64 + 3 words) and what the counts need of them.
+struct SplitPart {
+    uint32_t From, To;
+    bool Last;  // To is where the bytes end: a line they do not decide yet is left
+    ReadLine* Lines;
+    FoundBlock* Blocks;
+    uint64_t* Bits;  // room for the line ends found, a bit per position
+    // Found:
+    uint32_t LineCount, BlockCount;
+    uint32_t Stop;    // the first byte no found line holds: To, or an undecided line's start
+    int64_t Chars;    // the characters of the lines as the position count takes them
+    int32_t Ends;     // the lines that end a line (have no ContinuesBit)
+    int32_t Follows;  // the lines after the first that follow no piece going on
+    bool High;        // a byte from 0x80 up may lie in the part
+};
+
+// The lines of part in bytes[part.From .. part.To - 1]; bytes are read up to
+// 66 past part.To. Touches nothing but part and the memory it points to.
+void SplitLines(const uint8_t* bytes, bool unixText, SplitPart& part);
+
+// The characters of a found line as the position count takes them.
+int64_t FoundChars(const uint8_t* bytes, const ReadLine& line);
+
+// The most packed bytes a block of found lines is given (unless one line is more).
+constexpr uint32_t FoundBlockPacked = 4608;
