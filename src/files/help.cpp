@@ -9,6 +9,7 @@
 #include "input/input.h"
 #include "install/commands.h"
 #include "install/install.h"
+#include "platform/pc_keys.h"
 #include "ui/ui.h"
 
 namespace {
@@ -106,56 +107,6 @@ bool EntryAt(int pos, int* keys, uint8_t* code) {
     *keys = n;
     *code = KeyTablePtr[pos + 1 + n];
     return true;
-}
-
-const char* ScanName(uint8_t scan, char* buf) {
-    static const struct {
-        uint8_t Scan;
-        const char* Name;
-    } named[] = {{0x47, "Home"},     {0x48, "Up"},        {0x49, "PgUp"},      {0x4B, "Left"},
-                 {0x4D, "Right"},    {0x4F, "End"},       {0x50, "Down"},      {0x51, "PgDn"},
-                 {0x52, "Ins"},      {0x53, "Del"},       {0x73, "Ctrl-Left"}, {0x74, "Ctrl-Right"},
-                 {0x75, "Ctrl-End"}, {0x76, "Ctrl-PgDn"}, {0x77, "Ctrl-Home"}, {0x84, "Ctrl-PgUp"}};
-    for (const auto& n : named)
-        if (n.Scan == scan) return n.Name;
-    static const struct {
-        uint8_t First;
-        const char* Prefix;
-    } blocks[] = {{0x3B, ""}, {0x54, "Shift-"}, {0x5E, "Ctrl-"}, {0x68, "Alt-"}};
-    for (const auto& b : blocks) {
-        if (scan >= b.First && scan < b.First + 10) {
-            std::strcpy(buf, b.Prefix);
-            std::strcat(buf, "F");
-            int f = scan - b.First + 1;
-            char d[3] = {char(f >= 10 ? '1' : '0' + f), char(f >= 10 ? '0' : 0), 0};
-            std::strcat(buf, d);
-            return buf;
-        }
-    }
-    static const char* const rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-    static const uint8_t rowScans[] = {0x10, 0x1E, 0x2C};
-    for (int r = 0; r < 3; r++) {
-        int n = int(std::strlen(rows[r]));
-        if (scan >= rowScans[r] && scan < rowScans[r] + n) {
-            std::strcpy(buf, "Alt-");
-            buf[4] = rows[r][scan - rowScans[r]];
-            buf[5] = 0;
-            return buf;
-        }
-    }
-    if (scan >= 0x78 && scan <= 0x83) {
-        static const char digits[] = "1234567890-=";
-        std::strcpy(buf, "Alt-");
-        buf[4] = digits[scan - 0x78];
-        buf[5] = 0;
-        return buf;
-    }
-    static const char hex[] = "0123456789ABCDEF";
-    std::strcpy(buf, "Ext-0x");
-    buf[6] = hex[scan >> 4];
-    buf[7] = hex[scan & 15];
-    buf[8] = 0;
-    return buf;
 }
 
 void AppendText(String& s, const char* t) {
@@ -268,12 +219,12 @@ bool FillHelpText() {
 String FormatKeySequence(const uint8_t* keys, int n) {
     String s;
     s.Clear();
-    char buf[16];
+    char name[PcScanNameSize];
     for (int i = 0; i < n; i++) {
         uint8_t b = keys[i];
         if (s.Len) s.Append(' ');
-        if (b == 0 && i + 1 < n) {
-            AppendText(s, ScanName(keys[++i], buf));
+        if (b == ExtendedKeyByte && i + 1 < n) {
+            AppendText(s, PcScanName(keys[++i], name));
         } else if (b == 0x1B) {
             AppendText(s, "Esc");
         } else if (b == 0x20) {

@@ -8,6 +8,7 @@
 // use it beside the key decoder and the tests.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 constexpr uint8_t ExtendedKeyByte = 0x00;  // the first byte of an extended key
 
@@ -52,6 +53,14 @@ constexpr uint8_t ScanAltF(int n) {
     return uint8_t(0x68 + n - 1);
 }
 
+// The four blocks, each by its F1 and the prefix its keys are named with.
+struct FunctionKeyBlock {
+    uint8_t First;
+    const char* Prefix;
+};
+inline constexpr FunctionKeyBlock FunctionKeyBlocks[4] = {
+    {ScanF(1), ""}, {ScanShiftF(1), "Shift-"}, {ScanCtrlF(1), "Ctrl-"}, {ScanAltF(1), "Alt-"}};
+
 // ---- Alt and a character key ------------------------------------------------------
 // A letter's code follows its place in its row of the keyboard; the digit row
 // (with - and =) is one run of codes from Alt-1 on.
@@ -84,3 +93,42 @@ inline constexpr PcKeyName PcKeyNames[] = {
     {ScanCtrlHome, "Ctrl-Home"},
     {ScanCtrlPgUp, "Ctrl-PgUp"},
 };
+
+// Room for the longest name PcScanName gives ("Ctrl-Right") and its NUL.
+constexpr int PcScanNameSize = 12;
+
+// The name of the extended key with this scan code, into name (PcScanNameSize
+// bytes): "PgUp", "Shift-F10", "Alt-Q", "Alt--", or "Ext-0x85" for a code no
+// key gives. Returns name.
+inline char* PcScanName(uint8_t scan, char* name) {
+    for (const PcKeyName& k : PcKeyNames)
+        if (k.Scan == scan) return std::strcpy(name, k.Name);
+    for (const FunctionKeyBlock& b : FunctionKeyBlocks) {
+        int n = scan - b.First + 1;
+        if (n < 1 || n > FunctionKeyCount) continue;
+        std::strcpy(name, b.Prefix);
+        char* end = std::strchr(name, 0);
+        *end++ = 'F';
+        if (n == 10) *end++ = '1';
+        *end++ = char('0' + n % 10);
+        *end = 0;
+        return name;
+    }
+    char key = 0;
+    for (int r = 0; r < 3; r++) {
+        int n = scan - ScanAltRowFirst[r];
+        if (n >= 0 && n < int(std::strlen(AltLetterRows[r]))) key = AltLetterRows[r][n];
+    }
+    int d = scan - ScanAlt1;
+    if (d >= 0 && d < int(sizeof AltDigitRow - 1)) key = AltDigitRow[d];
+    if (key) {
+        std::strcpy(name, "Alt-?");
+        name[4] = key;
+        return name;
+    }
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::strcpy(name, "Ext-0x??");
+    name[6] = hex[scan >> 4];
+    name[7] = hex[scan & 15];
+    return name;
+}

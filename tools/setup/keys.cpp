@@ -15,14 +15,6 @@ namespace {
 
 // ---- extended keys ------------------------------------------------------------
 
-// "F1".."F10" with a modifier prefix for the four function-key blocks.
-struct FunctionBlock {
-    uint8_t First;
-    const char* Prefix;
-};
-const FunctionBlock FunctionBlocks[] = {
-    {ScanF(1), ""}, {ScanShiftF(1), "Shift-"}, {ScanCtrlF(1), "Ctrl-"}, {ScanAltF(1), "Alt-"}};
-
 std::string Hex(uint8_t b) {
     char s[8];
     std::snprintf(s, sizeof s, "0x%02X", b);
@@ -31,20 +23,8 @@ std::string Hex(uint8_t b) {
 
 // The name of an extended key as displayed: "Ext-0x85" for a code no key gives.
 std::string ScanNameOf(uint8_t scan) {
-    for (const PcKeyName& n : PcKeyNames)
-        if (n.Scan == scan) return n.Name;
-    for (const FunctionBlock& f : FunctionBlocks)
-        if (scan >= f.First && scan < f.First + FunctionKeyCount)
-            return std::string(f.Prefix) + "F" + std::to_string(scan - f.First + 1);
-    for (int r = 0; r < 3; r++) {
-        int n = int(std::strlen(AltLetterRows[r]));
-        if (scan >= ScanAltRowFirst[r] && scan < ScanAltRowFirst[r] + n)
-            return std::string("Alt-") + AltLetterRows[r][scan - ScanAltRowFirst[r]];
-    }
-    int digits = int(std::strlen(AltDigitRow));
-    if (scan >= ScanAlt1 && scan < ScanAlt1 + digits)
-        return std::string("Alt-") + AltDigitRow[scan - ScanAlt1];
-    return "Ext-" + Hex(scan);
+    char name[PcScanNameSize];
+    return PcScanName(scan, name);
 }
 
 std::string Lower(const std::string& s) {

@@ -6,6 +6,8 @@
 #include <curses.h>
 #include <term.h>
 
+#include "platform/pc_keys.h"
+
 namespace {
 
 const char* String(const char* name) {
@@ -42,11 +44,22 @@ struct KeyCap {
 };
 
 const KeyCap KeyCaps[] = {
-    {"kcuu1", 0x48}, {"kcud1", 0x50}, {"kcub1", 0x4B}, {"kcuf1", 0x4D},
-    {"khome", 0x47}, {"kend", 0x4F},  {"kpp", 0x49},   {"knp", 0x51},
-    {"kich1", 0x52}, {"kdch1", 0x53}, {"kLFT5", 0x73}, {"kRIT5", 0x74},
-    {"kHOM5", 0x77}, {"kEND5", 0x75}, {"kPRV5", 0x84}, {"kNXT5", 0x76},
+    {"kcuu1", ScanUp},       {"kcud1", ScanDown},     {"kcub1", ScanLeft},
+    {"kcuf1", ScanRight},    {"khome", ScanHome},     {"kend", ScanEnd},
+    {"kpp", ScanPgUp},       {"knp", ScanPgDn},       {"kich1", ScanIns},
+    {"kdch1", ScanDel},      {"kLFT5", ScanCtrlLeft}, {"kRIT5", ScanCtrlRight},
+    {"kHOM5", ScanCtrlHome}, {"kEND5", ScanCtrlEnd},  {"kPRV5", ScanCtrlPgUp},
+    {"kNXT5", ScanCtrlPgDn},
 };
+
+// Function keys: kf1-kf10, and in the xterm numbering kf13-kf22 with Shift,
+// kf25-kf34 with Ctrl, kf49-kf58 with Alt.
+struct FunctionCaps {
+    int FirstCap;  // n of the kfn that is F1 of the block
+    uint8_t FirstScan;
+};
+const FunctionCaps FunctionKeyCaps[] = {
+    {1, ScanF(1)}, {13, ScanShiftF(1)}, {25, ScanCtrlF(1)}, {49, ScanAltF(1)}};
 
 }  // namespace
 
@@ -58,15 +71,11 @@ void TerminfoLoad(const char* term, int fd, TerminalCaps& caps, KeyDecoderSetup&
         int colours = tigetnum("colors");
         caps.Colours = colours > 0 ? colours : 0;
         for (const KeyCap& k : KeyCaps) KeyDecoderAdd(keys, String(k.Name), k.Scan);
-        // Function keys: kf1-kf10, and in the xterm numbering kf13-kf22 with
-        // Shift, kf25-kf34 with Ctrl, kf49-kf58 with Alt.
-        static const int firsts[] = {1, 13, 25, 49};
-        static const uint8_t scans[] = {0x3B, 0x54, 0x5E, 0x68};
-        for (int m = 0; m < 4; m++) {
-            for (int n = 0; n < 10; n++) {
+        for (const FunctionCaps& f : FunctionKeyCaps) {
+            for (int n = 0; n < FunctionKeyCount; n++) {
                 char name[8];
-                snprintf(name, sizeof name, "kf%d", firsts[m] + n);
-                KeyDecoderAdd(keys, String(name), uint8_t(scans[m] + n));
+                snprintf(name, sizeof name, "kf%d", f.FirstCap + n);
+                KeyDecoderAdd(keys, String(name), uint8_t(f.FirstScan + n));
             }
         }
     }
