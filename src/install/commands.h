@@ -111,6 +111,7 @@ inline constexpr CommandNameEntry CommandNames[] = {
     {CmdCloseWindow, "close-window"},
     {CmdWriteBlock, "write-block"},
     {CmdOpenFile, "open-file"},
+    {CmdNextFile, "next-file"},
     {CmdMarkBlockBegin, "mark-block-begin"},
     {CmdMarkBlockEnd, "mark-block-end"},
     {CmdGoToBlockBegin, "go-to-block-begin"},
@@ -125,6 +126,8 @@ inline constexpr CommandNameEntry CommandNames[] = {
     {CmdWriteTextAs, "write-text-as"},
     {CmdPreviousWindow, "previous-window"},
     {CmdAbort, "abort"},
+    {CmdHelp, "help"},
+    {CmdFollow, "follow"},
 };
 
 // Each code and each name at most once, and no marker code (those have their

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "files/files.h"
 #include "input/input.h"
 #include "install/commands.h"
 #include "install/install.h"
@@ -371,6 +372,42 @@ TEST_F(SetupTest, NewBindingFollowsTheCommandsOthers) {
     ASSERT_NE(at20, std::string::npos);
     EXPECT_EQ(at20, at19 + 4);
     EXPECT_EQ(at21, at20 + 4);
+}
+
+// The viewer's next-file, help and follow commands have names: show names the
+// shipped keys of next-file, each name binds its own code, and the viewer
+// answers a binding made by name.
+TEST_F(SetupTest, NextFileHelpAndFollowAreNamedAndBound) {
+    std::string shown = Run({"show", Exe}).Out;
+    EXPECT_NE(BindingLine(shown, "next-file").find(" 49 next-file "), std::string::npos) << shown;
+    EXPECT_NE(BindingLine(shown, "next-file").find(" ^O N, F6"), std::string::npos) << shown;
+    EXPECT_NE(BindingLine(shown, "help").find(" 200 help "), std::string::npos) << shown;
+    EXPECT_NE(BindingLine(shown, "follow").find(" 201 follow "), std::string::npos) << shown;
+
+    struct Case {
+        const char* Keys;
+        const char* Command;
+        const char* Shown;  // the command's line in show ends with these keys
+    };
+    static const Case cases[] = {
+        {"^O X", "next-file", "^O N, F6, ^O X"},
+        {"F9", "help", "F9"},
+        {"F10", "follow", "F10"},
+    };
+    for (const Case& c : cases) Change({"bind", c.Keys, c.Command});
+    shown = Run({"show", Exe}).Out;
+    for (const Case& c : cases) {
+        std::string line = BindingLine(shown, c.Command);
+        EXPECT_TRUE(line.ends_with(std::string(" ") + c.Shown)) << line;
+    }
+
+    std::string area = AreaOf(ReadFile(Exe), KeyboardMarker, KeyboardAreaSize);
+    StartViewer();
+    for (int i = 0; i < KeyboardAreaSize; i++) KeyboardArea[i] = uint8_t(area[size_t(i)]);
+    KeyTableInit();
+    RunKeys(Ext(ScanF(9)));
+    EXPECT_TRUE(IsHelpText(CurrentWindow->FileName)) << "F9 bound to help";
+    RestoreInstallationAreas();
 }
 
 // ---- refusals -------------------------------------------------------------------------
