@@ -475,24 +475,6 @@ static void SetTextStyle(bool unixText, bool utf8Text) {
     });
 }
 
-// Copy n bytes (at most MaxLoadedLine) with unaligned 16-, 8-, 4- and 1-byte
-// moves that may overlap but never write past dst + n: lines are short, and a
-// string instruction's start-up would cost more than the copy.
-static inline void CopyPiece(uint8_t* dst, const uint8_t* src, int n) {
-    if (n >= 16) {
-        for (int k = 0; k + 16 < n; k += 16) std::memcpy(dst + k, src + k, 16);
-        std::memcpy(dst + n - 16, src + n - 16, 16);
-    } else if (n >= 8) {
-        std::memcpy(dst, src, 8);
-        std::memcpy(dst + n - 8, src + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(dst, src, 4);
-        std::memcpy(dst + n - 4, src + n - 4, 4);
-    } else {
-        for (int k = 0; k < n; k++) dst[k] = src[k];
-    }
-}
-
 // What HeapRoom would grant now, as a distance that each stored line shortens
 // by its bytes: while the heap holds no freed block, every allocation comes
 // from the contiguous area, and the room test is a comparison with the
@@ -505,13 +487,8 @@ static int64_t RoomForBlock() {
 
 // The lines of a block that passed the room test, waiting for their memory:
 // where each starts in IoBuffer and its length.
-struct PendingLine {
-    uint16_t Start, Len;
-    uint16_t Flags;   // the record's Flags: 0 in a DOS text
-    uint32_t Ledger;  // where the ledger holds its record, its buffer right after it
-};
-static PendingLine Pending[IoBufferSize + 1];
-constexpr int OverCopy = 128;  // a line this long or shorter is copied as this many bytes
+static ReadLine Pending[IoBufferSize + 1];
+static uint32_t PendingLedger[IoBufferSize + 1];  // where the ledger holds each one's record
 
 // A stored record of len bytes at text (its columns) with these Flags, as the
 // position count will take it: its characters and whether it ends a line.
@@ -530,69 +507,27 @@ static uint32_t LedgerBytesOf(int k) {
     return LedgerBytesFor(Pending[k].Len + 1);
 }
 
-// Pending lines from to to - 1, each a packed record with its buffer of Len +
-// 2 bytes, in one block of the arena, packedBytes for the records (their
-// PackedBytes added up); the ledger holds them one after another from
-// Pending[from].Ledger. Linked after the read's last record, the last of them
-// made that record. False when the arena had no room (nothing was stored).
+// Pending lines from to to - 1 in one block of the arena, packedBytes for
+// their records (their PackedBytes added up); the ledger holds them one after
+// another from PendingLedger[from]. Linked after the read's last record, the
+// last of them made that record. False when the arena had no room (nothing
+// was stored).
 static bool PlaceBlock(int from, int to, uint32_t packedBytes) {
-    const uint32_t blockBytes = uint32_t(sizeof(LineBlock)) + packedBytes + LineBlockTail;
     // Linking the block in may make the records on either side apart.
-    uint32_t block = ApartRoom(2) ? HeapAlloc(blockBytes) : 0;
+    const uint32_t block = ApartRoom(2) ? NewReadBlock(packedBytes) : 0;
     if (!block) return false;
-    uint32_t off = block + uint32_t(sizeof(LineBlock));
-    const uint32_t end = block + blockBytes;
-    // The block's lines land on memory no processor has touched yet (the
-    // populate helpers only fault it in): asking for all of its cache lines
-    // first lets their fetches overlap instead of coming one store at a time.
-    for (uint32_t o = block & ~63u; o < end; o += 64) __builtin_prefetch(HeapBase + o, 1, 0);
-    LinePtr prev = Rd.Tail, after = NextOf(prev);
-    LineBlock* b = reinterpret_cast<LineBlock*>(HeapBase + block);
-    b->Bytes = blockBytes;
-    b->Live = uint32_t(to - from);
-    b->LedgerRec = Pending[from].Ledger;
-    b->FirstPrev = prev;
-    TextRec* text = Rd.Text ? Rd.Text : TextOf(Rd.Window);
-    bool atEnd = text && text->LastLine == prev;
-    // Lines: the records that follow no piece going on, and the one after them.
-    int32_t lines = after && !Continues(prev) ? -1 : 0;
-    bool prevGoesOn = Continues(prev);
-    uint32_t back = 0;
-    LinePtr l;
+    WriteReadBlock(block, packedBytes, PendingLedger[from], LinePtr(), LinePtr(), &Pending[from],
+                   uint32_t(to - from), IoBuffer);
+    int32_t follows = 0;
     for (int k = from; k < to; k++) {
-        const int len = Pending[k].Len;
-        const uint16_t flags = Pending[k].Flags;
-        l = PlacePackedLine(off, flags, len + 1, back);
-        lines += !prevGoesOn;
-        prevGoesOn = flags & ContinuesBit;
-        uint8_t* t = HeapBase + off + PackedHead;
-        t[0] = BlankChar;
-        const int at = Pending[k].Start;
-        if (len <= OverCopy && at + OverCopy <= IoBufferSize + 1 &&
-            off + PackedHead + 1 + OverCopy <= end) {
-            // A fixed 128 bytes, no loop to mispredict: what lands past the
-            // line lies in the block and is written over by the lines after
-            // it and the block's last Next.
-            std::memcpy(t + 1, &IoBuffer[at], OverCopy);
-        } else {
-            CopyPiece(t + 1, &IoBuffer[at], len);
-        }
-        t[len + 1] = BlankChar;
-        CountStored(&IoBuffer[at], len, flags);
-        back = PackedBytes(len + 1);
-        off += back;
+        const ReadLine& l = Pending[k];
+        CountStored(&IoBuffer[l.Start], l.Len, l.Flags);
+        if (k > from) follows += !(Pending[k - 1].Flags & ContinuesBit);
     }
-    l->Shape |= LastBit;
-    SetNext(l, after);
-    SetNext(prev, FarAt<LineRec>(block + uint32_t(sizeof(LineBlock))));
-    if (after) SetPrev(after, l);
-    if (after) lines += !Continues(l);
-    Rd.Tail = l;
-    NoteTextEdit();
-    if (text) {
-        text->LineCount += lines;
-        if (atEnd) text->LastLine = l;
-    }
+    const LinePtr last = LastReadRecord(block, packedBytes, Pending[to - 1]);
+    LinkReadRun(Rd.Text ? Rd.Text : TextOf(Rd.Window), Rd.Tail, FirstReadRecord(block), last,
+                follows);
+    Rd.Tail = last;
     return true;
 }
 
@@ -606,10 +541,9 @@ static bool StorePendingLines(int count) {
     uint32_t packed = 0;
     for (int k = 0; k < count; k++) {
         packed += PackedBytes(Pending[k].Len + 1);
-        if (k + 1 < count && Pending[k + 1].Ledger == Pending[k].Ledger + LedgerBytesOf(k))
-            continue;
+        if (k + 1 < count && PendingLedger[k + 1] == PendingLedger[k] + LedgerBytesOf(k)) continue;
         if (!PlaceBlock(from, k + 1, packed)) {
-            for (int r = count; r-- > from;) LedgerFree(Pending[r].Ledger, LedgerBytesOf(r));
+            for (int r = count; r-- > from;) LedgerFree(PendingLedger[r], LedgerBytesOf(r));
             return false;
         }
         from = k + 1;
@@ -636,22 +570,12 @@ static struct {
 // its first line: each goes on into the next, with its exact length.
 static void MakeFirstLinePieces() {
     if (!Rd.On) return;
-    LinePtr last = Rd.Tail;
-    int32_t pieces = 0;
-    for (LinePtr l = Rd.After; l != last;) {
+    for (LinePtr l = Rd.After; l != Rd.Tail;) {
         l = NextOf(l);
         Rd.Chars += CapacityOf(l) - 1 - TextLength(l);  // counted as a DOS line: now a piece
         Rd.Lines -= !Continues(l);
-        KeepLength(l, CapacityOf(l) - 1);  // loaded records are sized exactly, one position over
-        SetFlag(l, ContinuesBit);
-        pieces++;
     }
-    if (pieces == 0) return;
-    NoteTextEdit();
-    // The first of them still counts; so does the line after them, which now
-    // follows a piece going on, until the rest of the first line is stored.
-    TextRec* text = Rd.Text ? Rd.Text : TextOf(Rd.Window);
-    if (text) text->LineCount -= pieces - 1 + (NextOf(last) ? 1 : 0);
+    MakeReadPieces(Rd.Text ? Rd.Text : TextOf(Rd.Window), Rd.After, Rd.Tail);
 }
 
 static void StartStyles() {
@@ -807,16 +731,14 @@ static void WritePartMain(void*, int k) {
     const SplitPart& p = Wide.Parts[k];
     for (uint32_t b = 0; b < p.BlockCount; b++) {
         const FoundBlock& fb = p.Blocks[b];
-        WriteReadBlock(fb.At, LineBlockBytes(fb.Packed), fb.LedgerRec, fb.FirstPrev, fb.Next,
-                       p.Lines + fb.First, fb.Count, Wide.Bytes);
+        WriteReadBlock(fb.At, fb.Packed, fb.LedgerRec, fb.FirstPrev, fb.Next, p.Lines + fb.First,
+                       fb.Count, Wide.Bytes);
     }
 }
 
 // The record of a block's last line, once the block has its place.
 static LinePtr LastRecordOf(const SplitPart& p, const FoundBlock& b) {
-    const ReadLine& last = p.Lines[b.First + b.Count - 1];
-    return FarAt<LineRec>(b.At + uint32_t(sizeof(LineBlock)) + b.Packed -
-                          PackedBytes(last.Len + 1));
+    return LastReadRecord(b.At, b.Packed, p.Lines[b.First + b.Count - 1]);
 }
 
 // The counts of part p's lines, found again after it was cut short.
@@ -965,7 +887,6 @@ static bool WideStep(bool& over) {
         full = true;
         ledgerBytes = 0;
     }
-    const LinePtr prev = Rd.Tail, after = NextOf(prev);
     FoundBlock* before = nullptr;
     const SplitPart* beforePart = nullptr;
     uint32_t ledgerRec = ledgerAt;
@@ -973,7 +894,7 @@ static bool WideStep(bool& over) {
         SplitPart& p = Wide.Parts[k];
         for (uint32_t b = 0; b < p.BlockCount; b++) {
             FoundBlock& fb = p.Blocks[b];
-            fb.At = HeapAlloc(LineBlockBytes(fb.Packed));
+            fb.At = NewReadBlock(fb.Packed);
             if (!fb.At) {
                 GiveBackWide(k, b, ledgerAt + uint32_t(ledgerBytes));
                 CutWide(k, b, 0);
@@ -982,9 +903,9 @@ static bool WideStep(bool& over) {
             }
             fb.LedgerRec = ledgerRec;
             ledgerRec += fb.Ledger;
-            fb.FirstPrev = before ? LastRecordOf(*beforePart, *before) : prev;
-            fb.Next = after;
-            if (before) before->Next = FarAt<LineRec>(fb.At + uint32_t(sizeof(LineBlock)));
+            fb.FirstPrev = before ? LastRecordOf(*beforePart, *before) : LinePtr();
+            fb.Next = LinePtr();
+            if (before) before->Next = FirstReadRecord(fb.At);
             before = &fb;
             beforePart = &p;
         }
@@ -994,30 +915,22 @@ static bool WideStep(bool& over) {
         // last record, the last of them made that record.
         RunParts(Wide.PartCount, WritePartMain, nullptr);
         const FoundBlock* first = nullptr;
-        for (int k = 0; k < Wide.PartCount && !first; k++)
-            if (Wide.Parts[k].BlockCount) first = &Wide.Parts[k].Blocks[0];
-        TextRec* text = Rd.Text ? Rd.Text : TextOf(Rd.Window);
-        const bool atEnd = text && text->LastLine == prev;
-        int32_t lines = after && !Continues(prev) ? -1 : 0;
-        bool prevGoesOn = Continues(prev);
+        int32_t follows = 0;
+        bool prevGoesOn = false;
         for (int k = 0; k < Wide.PartCount; k++) {
             const SplitPart& p = Wide.Parts[k];
             if (!p.LineCount) continue;
-            lines += !prevGoesOn + p.Follows;
+            if (first) follows += !prevGoesOn;
+            if (!first) first = &p.Blocks[0];
+            follows += p.Follows;
             prevGoesOn = p.Lines[p.LineCount - 1].Flags & ContinuesBit;
             Rd.Chars += p.Chars;
             Rd.Lines += p.Ends;
         }
-        const LinePtr l = LastRecordOf(*beforePart, *before);
-        SetNext(prev, FarAt<LineRec>(first->At + uint32_t(sizeof(LineBlock))));
-        if (after) SetPrev(after, l);
-        if (after) lines += !Continues(l);
-        Rd.Tail = l;
-        NoteTextEdit();
-        if (text) {
-            text->LineCount += lines;
-            if (atEnd) text->LastLine = l;
-        }
+        const LinePtr last = LastRecordOf(*beforePart, *before);
+        LinkReadRun(Rd.Text ? Rd.Text : TextOf(Rd.Window), Rd.Tail, FirstReadRecord(first->At),
+                    last, follows);
+        Rd.Tail = last;
     }
     if (full) {
         ShowError(ErrNoMemory);
@@ -1141,7 +1054,8 @@ static bool ReadBlocks(ReadMode mode) {
                 full = true;
                 break;
             }
-            Pending[pending] = {uint16_t(i), uint16_t(len), flags, at};
+            Pending[pending] = {uint32_t(i), uint16_t(len), flags};
+            PendingLedger[pending] = at;
             pending++;
             i = next;
         }
@@ -1153,7 +1067,7 @@ static bool ReadBlocks(ReadMode mode) {
                 full = true;
             }
             for (int k = 0; k < pending; k++) {
-                Pending[k].Ledger = at;
+                PendingLedger[k] = at;
                 at += LedgerBytesOf(k);
             }
         }
@@ -1235,16 +1149,7 @@ static void CloseRead() {
     ExactLineSize = true;  // as while the lines came: the join sizes the first line exactly
     WindowPtr w = Rd.Window;
     LinePtr cur = Rd.After;
-    if (Rd.Detached) {
-        TextRec* t = Rd.Text ? Rd.Text : TextOf(w);
-        LinePtr first = NextOf(cur);
-        SetPrev(first, cur);
-        if (t) {
-            t->FirstLine = cur;
-            t->LineCount += !Continues(cur);
-        }
-        NoteTextEdit();
-    }
+    if (Rd.Detached) AttachFirstLine(Rd.Text ? Rd.Text : TextOf(w), cur);
     // What the first record adds to the counts, replaced below by what the
     // line it is joined onto adds.
     LinePtr firstRecord = Rd.Tail != cur ? NextOf(cur) : LinePtr();
@@ -1293,10 +1198,7 @@ static void CloseRead() {
 static void DetachOpenedLine() {
     LinePtr cur = Rd.After;
     LinePtr first = NextOf(cur);
-    SetPrev(first, LinePtr());
-    Rd.Text->FirstLine = first;
-    Rd.Text->LineCount -= !Continues(cur);
-    NoteTextEdit();
+    DetachFirstLine(Rd.Text, cur);
     Rd.Detached = true;
     ForEachWindow(FirstWindow, [cur, first](WindowPtr v) {
         if (v->TopLine == cur) v->TopLine = first;

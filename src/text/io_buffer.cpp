@@ -2,4 +2,4 @@
 // search; no start value (each use fills what it reads).
 #include "text/io_buffer.h"
 
-uint8_t IoBuffer[IoBufferSize + 1];
+uint8_t IoBuffer[IoBufferSize + 1 + IoBufferSlack];

@@ -6,4 +6,8 @@
 #include <cstdint>
 
 constexpr int IoBufferSize = 4096;
-extern uint8_t IoBuffer[IoBufferSize + 1];  // positions 1..4096; reader, writers and search
+// Bytes after position 4096 that a copy of a line near the block's end may
+// read (the reader copies a short line as a fixed 128 bytes).
+constexpr int IoBufferSlack = 128;
+extern uint8_t
+    IoBuffer[IoBufferSize + 1 + IoBufferSlack];  // positions 1..4096; reader, writers, search

@@ -178,39 +178,6 @@ static bool WholeBlockFrom(LinePtr l, uint32_t& ledgerBytes, uint32_t& last) {
     return true;
 }
 
-void WriteReadBlock(uint32_t block, uint32_t blockBytes, uint32_t ledgerRec, LinePtr firstPrev,
-                    LinePtr next, const ReadLine* lines, uint32_t count, const uint8_t* text) {
-    constexpr int OverCopy = 128;  // a line this long or shorter is copied as this many bytes
-    LineBlock* b = reinterpret_cast<LineBlock*>(HeapBase + block);
-    b->Bytes = blockBytes;
-    b->Live = count;
-    b->LedgerRec = ledgerRec;
-    b->FirstPrev = firstPrev;
-    const uint32_t end = block + blockBytes;
-    uint32_t off = block + uint32_t(sizeof(LineBlock)), back = 0;
-    LinePtr l;
-    for (uint32_t k = 0; k < count; k++) {
-        const int len = lines[k].Len;
-        l = PlacePackedLine(off, lines[k].Flags, len + 1, back);
-        uint8_t* t = HeapBase + off + PackedHead;
-        t[0] = BlankChar;
-        const uint8_t* from = text + lines[k].Start;
-        if (len <= OverCopy && off + PackedHead + 1 + OverCopy <= end) {
-            // A fixed 128 bytes, no loop to mispredict: what lands past the
-            // line lies in the block and is written over by the lines after
-            // it and the block's last Next.
-            std::memcpy(t + 1, from, OverCopy);
-        } else {
-            std::memcpy(t + 1, from, size_t(len));
-        }
-        t[len + 1] = BlankChar;
-        back = PackedBytes(len + 1);
-        off += back;
-    }
-    l->Shape |= LastBit;
-    SetNext(l, next);
-}
-
 void LineMemoryInit() {
     ApartSlots = FarPtr<ApartRec>();
     ApartSize = ApartCount = 0;

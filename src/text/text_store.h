@@ -315,26 +315,6 @@ inline LinePtr PlacePackedLine(uint32_t off, uint16_t flags, int capacity, uint3
     r->Back = uint16_t(back | (uint32_t(capacity) & OddBit));
     return FarAt<LineRec>(off);
 }
-// A line read from a file, waiting for its record: where its characters lie
-// in the bytes read, how many there are, and the record's Flags.
-struct ReadLine {
-    uint32_t Start;
-    uint16_t Len;
-    uint16_t Flags;
-};
-// The bytes a block takes in the arena for records of this many bytes.
-inline uint32_t LineBlockBytes(uint32_t packedBytes) {
-    return uint32_t(sizeof(LineBlock)) + packedBytes + LineBlockTail;
-}
-// Lines lines[0..count) as one block of packed records at arena offset block
-// (LineBlockBytes of their PackedBytes), each with a buffer of Len + 1
-// positions: a blank, the characters from text + Start, a blank. The ledger
-// holds them one after another from ledgerRec; the first record's Prev is
-// firstPrev, the last one's Next is next; nothing else is linked to them.
-// Writes only the block's bytes and reads text up to 128 bytes past a line,
-// so that blocks may be written side by side on several processors.
-void WriteReadBlock(uint32_t block, uint32_t blockBytes, uint32_t ledgerRec, LinePtr firstPrev,
-                    LinePtr next, const ReadLine* lines, uint32_t count, const uint8_t* text);
 uint16_t RoundCapacity(int n);                   // buffer size in bytes for n characters
 bool HeapRoom(uint32_t size, uint16_t reserve);  // room for size bytes leaving reserve free?
 // The room test's distance from the highest allocation to the reserve kept
@@ -440,3 +420,44 @@ bool BlockReversed();
 bool InBlock(LinePtr line, int col);
 // BlockBit off on every line of every text a window shows.
 void ClearBlockFlags();
+
+// ---- lines read from a file (read_lines.cpp) --------------------------------------
+// The reader finds a file's lines and gives them their room and their places
+// in the ledger; the store lays them out in blocks of packed records, links
+// them into the text and keeps the text's counts.
+
+// A line read, waiting for its record: where its characters lie in the bytes
+// read, how many there are, and the record's Flags.
+struct ReadLine {
+    uint32_t Start;
+    uint16_t Len;
+    uint16_t Flags;
+};
+// A block in the arena for packed records of packedBytes (their PackedBytes
+// added up); 0 when the arena has no room for it.
+uint32_t NewReadBlock(uint32_t packedBytes);
+// Lines lines[0..count) (count > 0) as the records of block (NewReadBlock of
+// their PackedBytes, packedBytes), each with a buffer of Len + 1 positions: a
+// blank, the characters from text + Start, a blank. The ledger holds them one
+// after another from ledgerRec. The first record's Prev is firstPrev, the
+// last one's Next is next; nothing is linked to them. Writes only the
+// block's bytes and reads text up to 128 bytes past a line's start, so that
+// blocks may be written side by side on several processors.
+void WriteReadBlock(uint32_t block, uint32_t packedBytes, uint32_t ledgerRec, LinePtr firstPrev,
+                    LinePtr next, const ReadLine* lines, uint32_t count, const uint8_t* text);
+// The first and the last record of a block written so (last: the line it holds).
+LinePtr FirstReadRecord(uint32_t block);
+LinePtr LastReadRecord(uint32_t block, uint32_t packedBytes, const ReadLine& last);
+// Records first .. last, linked among themselves, go into text (nil: none
+// counted) after prev, and the line after prev after them; the text's line
+// count and last line follow. follows: the records after first whose record
+// before them goes on in no piece. ApartRoom(2) was made sure of.
+void LinkReadRun(TextRec* text, LinePtr prev, LinePtr first, LinePtr last, int32_t follows);
+// The records after after up to last become the pieces of one line, each its
+// exact length (the first LF of a Unix text came after them).
+void MakeReadPieces(TextRec* text, LinePtr after, LinePtr last);
+// The text's first line first leaves it while a read goes on behind it (its
+// Next still leads there); AttachFirstLine puts it back in front of the line
+// after it.
+void DetachFirstLine(TextRec* text, LinePtr first);
+void AttachFirstLine(TextRec* text, LinePtr first);

@@ -138,4 +138,31 @@ TEST_F(WideRead, MemoryRunsShortAtTheLineTheWholeReadStopsAt) {
     EXPECT_LT(whole.Records.size(), 60000u);
 }
 
+// A read that fails inside a stretch: the error ends the read, and every line
+// the bytes before it decide stays, in order.
+TEST_F(WideRead, AReadErrorInAStretchKeepsTheLinesBeforeIt) {
+    std::string bytes;
+    for (int i = 0; bytes.size() < (3u << 20); i++) bytes += "line " + std::to_string(i) + "\r\n";
+    Read whole = ReadFile(bytes, false);
+    StartViewer();
+    PutFile("wide.txt", bytes);
+    ReadInBackground = true;
+    // The open's first blocks, then a stretch's reads of 32 KB: the 60th
+    // read lies in the second stretch.
+    DosFailNext(DosCall::Read, 60, DosReadFault);
+    EscAtNextWaits();
+    HeadlessRun([] { OpenFile(Str<64>("D:\\WIDE.TXT")); });
+    SettleScreen();
+    DosClearFaults();
+    EXPECT_FALSE(ReadingOn());
+    EXPECT_GT(WideSteps, 0u);
+    std::vector<std::string> lines = TextLines(CurrentWindow);
+    ASSERT_GT(lines.size(), 80000u);  // more than the first megabyte's
+    ASSERT_LT(lines.size(), whole.Records.size());
+    for (size_t i = 0; i + 1 < lines.size(); i++)
+        ASSERT_EQ(lines[i], "line " + std::to_string(i)) << "line " << i + 1;
+    EXPECT_EQ(lines.back(), "");
+    EXPECT_EQ(TextOf(CurrentWindow)->LineCount, int32_t(lines.size()));
+}
+
 }  // namespace
