@@ -12,5 +12,7 @@
 int PartsAtOnce();
 constexpr int MaxParallelParts = 8;
 
-// fn(arg, part) for each part from 0 to parts - 1; back when all are done.
+// fn(arg, part) for each part from 0 to parts - 1 (at most MaxRunParts); back
+// when all are done.
+constexpr int MaxRunParts = 64;
 void RunParts(int parts, void (*fn)(void* arg, int part), void* arg);
