@@ -2,11 +2,11 @@
 // writing and closing.
 #pragma once
 #include <cstdint>
-#include <functional>
 
+#include "base/io_buffer.h"
 #include "platform/dos.h"
 #include "platform/runtime.h"
-#include "text/io_buffer.h"
+#include "text/reading.h"
 #include "text/text_store.h"
 
 constexpr int MaxLoadedLine = 998;  // longer lines are cut into pieces of this size
@@ -95,28 +95,18 @@ bool ShareOpenText(const NameStr& name);
 void ReadFileIntoText(const NameStr& name);
 
 // ---- reading while the user reads (reader.cpp) ------------------------------------------------
-// A file the open command reads goes on being read by the main loop once its first stretch is in
-// (a file of up to 1 MB is read whole at once, as described); files are read one after another.
-// While it goes on the text holds the lines read so far, from the file's first line, and the
-// message line says " Reading". Commands act on what is read; those that need more wait for it.
+// How a read goes on in the main loop, and the queries on it and the wait that the commands use,
+// are in text/reading.h; here is what starts, runs and ends it.
 extern bool ReadInBackground;  // start false; true: the open command may leave the read to the loop
 extern uint32_t WideSteps;     // 0: slices of a read whose lines were found on several processors
-constexpr int InputPollMs = 100;     // a pipe that sends nothing is looked at again after this
-void ReadingInit();                  // no read goes on, none may (start-up)
-bool ReadingOn();                    // a read goes on in the main loop
-bool ReadingText(const TextRec* t);  // ... into the text t
-bool ReadingWaitsForInput();         // ... and its pipe sent nothing the last time it was read
-LinePtr ReadingLastLine();           // the last record read so far; nil when no read goes on
+constexpr int InputPollMs = 100;  // a pipe that sends nothing is looked at again after this
+void ReadingInit();               // no read goes on, none may (start-up)
 // A slice of the read (about 1 MB, less when a key is waiting or the pipe pauses); once the input
 // is over the read is closed (FinishReading). True when no read goes on any more.
 bool ReadSlice();
 // A read whose input is over is closed: the line it went in at joined back in front of the file's
 // first line (every window, the block and the markers carried), the message line cleared.
 void FinishReading();
-// Reads on until enough() or the input is over, giving way only to the abort key (CommandAborted
-// set, which ends the input: what was read stays). True when the input is over. Does not close the
-// read, so that the lines a command holds stay valid.
-bool WaitForReading(const std::function<bool()>& enough);
 // The read stopped at once, keeping what was read (with report, error 37 shown first), and closed.
 void StopReading(bool report);
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "text/pstring.h"
+#include "base/pstring.h"
 
 // ---- keyboard and type-ahead (keyboard.cpp) --------------------------------------
 extern uint8_t Typeahead[256];  // the circular buffer of keystroke bytes

@@ -10,8 +10,8 @@
 #pragma once
 #include <cstdint>
 
+#include "base/pstring.h"
 #include "install/layout.h"
-#include "text/pstring.h"
 
 // ---- the areas (areas.cpp, keyboard_area.cpp) ---------------------------------------
 extern volatile uint8_t KeyboardArea[KeyboardAreaSize];  // the key table, from offset 29

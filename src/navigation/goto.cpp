@@ -1,9 +1,9 @@
 // navigation/goto.cpp: the jumps (to a stored position, a line number, a
 // column), setting the ten markers, and the version and free-memory notices.
 #include "display/display.h"
-#include "files/files.h"
 #include "input/input.h"
 #include "navigation/navigation.h"
+#include "text/reading.h"
 #include "ui/ui.h"
 
 namespace {

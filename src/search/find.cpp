@@ -30,14 +30,14 @@
 #define PELIX_RUN_SCAN 1
 #endif
 
+#include "base/io_buffer.h"
 #include "display/display.h"
-#include "files/files.h"
 #include "input/input.h"
 #include "navigation/navigation.h"
 #include "platform/console.h"
 #include "platform/runtime.h"
 #include "search/search.h"
-#include "text/io_buffer.h"
+#include "text/reading.h"
 #include "text/text_store.h"
 #include "ui/ui.h"
 

@@ -9,8 +9,8 @@
 // record's ContinuesBit and kept length, and the text's count of lines.
 #include <cstring>
 
+#include "base/errors.h"
 #include "text/text_store.h"
-#include "ui/ui.h"
 
 // n goes after l in l's text: a new line, or a piece of l's line when l
 // goes on in the next record (n then goes on too).

@@ -13,10 +13,10 @@
 #include <cstring>
 #include <utility>
 
+#include "base/errors.h"
 #include "platform/heap.h"
 #include "platform/runtime.h"
 #include "text/text_store.h"
-#include "ui/ui.h"
 
 constexpr int HeapOverflowError = 203;  // the run time's error when the heap cannot supply a block
 

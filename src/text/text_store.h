@@ -6,9 +6,9 @@
 #pragma once
 #include <cstdint>
 
+#include "base/command_state.h"
+#include "base/pstring.h"
 #include "platform/heap.h"
-#include "text/command_state.h"
-#include "text/pstring.h"
 
 // References into the heap are far pointers (arena offsets); nil is 0.
 struct LineRec;

@@ -5,9 +5,9 @@
 // through Next) and the circular list of live windows, which tiles the window
 // area from FirstWindow down. A text belongs to every window with its TextId
 // and is freed when the last of them goes.
+#include "base/errors.h"
 #include "install/install.h"
 #include "text/text_store.h"
-#include "ui/ui.h"
 
 constexpr uint16_t TextIdLimit = 32767;
 

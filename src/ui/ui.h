@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "base/errors.h"
+#include "base/pstring.h"
 #include "platform/video.h"
-#include "text/pstring.h"
-#include "ui/message_numbers.h"
 
 // A set of key bytes.
 struct KeySet {
@@ -23,12 +23,12 @@ inline KeySet KeySetOf(std::initializer_list<uint8_t> keys) {
 constexpr uint8_t EscKey = 0x1B;
 
 // ---- message table and message line (messages.cpp) -----------------------------------
+// MessageText and ShowError, defined here, are declared in base/errors.h for the folders below.
 extern const uint8_t MessageTable[];  // number (2 bytes, low first), length, text; ends with 0
 extern uint8_t MsgChars[VideoMaxCols + 1];  // MsgChars[1..]: the message line's text
 extern int16_t MsgCol;                      // 1: where the next appended text starts
 
 void UiInit();  // start-up step 8: MsgChars blank (not drawn), MsgCol 1, PromptInsert true
-String MessageText(int n);  // the text and one blank; " Message n " when absent
 // MsgChars blanked (not drawn), MsgCol 1, and CursorPending set for the current window's cursor.
 void ClearMessageLine();
 // s (cut to 80) into MsgChars from MsgCol on, MsgCol past it, the hardware cursor after it.
@@ -37,9 +37,6 @@ void AppendMessage(const String& s);
 void ShowMessageLine();
 // The message line cleared, then s (cut to 80) put on it and drawn.
 void ShowMessage(const String& s);
-// Message n, "-" and the Esc notice until Esc (at once after an abort); sets CommandFailed, empties
-// the type-ahead ring before and after (QueuedKeys 0), clears the message line, sets CursorPending.
-void ShowError(int n);
 // Shows prompt and waits for a key of keys (letters folded to control codes) and returns it.
 uint8_t AskKeyFromSet(const String& prompt, const KeySet& keys);  // 0 after an abort
 // " Working" (message 327) on the message line.

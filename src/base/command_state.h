@@ -1,4 +1,4 @@
-// text/command_state.h: the flags that carry one command's outcome and the
+// base/command_state.h: the flags that carry one command's outcome and the
 // screen work it leaves to the main loop, set by every subsystem; the lowest
 // viewer header, so that each of them may include it.
 #pragma once

@@ -1,5 +1,5 @@
-// text/io_buffer.cpp: the block buffer shared by the reader, the writers and
+// base/io_buffer.cpp: the block buffer shared by the reader, the writers and
 // search; no start value (each use fills what it reads).
-#include "text/io_buffer.h"
+#include "base/io_buffer.h"
 
 uint8_t IoBuffer[IoBufferSize + 1 + IoBufferSlack];

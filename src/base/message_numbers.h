@@ -1,4 +1,4 @@
-// ui/message_numbers.h: the numbers of the messages in MessageTable, for
+// base/message_numbers.h: the numbers of the messages in the ui's MessageTable, for
 // ShowError and MessageText. Below 300 are errors, from 301 on prompts and
 // notices. The I/O result of a failed file operation is shown as an error
 // number of its own, which is why 2, 3, 5, 100 and 101 carry the texts of

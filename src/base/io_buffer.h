@@ -1,4 +1,4 @@
-// text/io_buffer.h: the block buffer through which bytes pass between the text
+// base/io_buffer.h: the block buffer through which bytes pass between the text
 // and the outside: the reader fills it from a file, the writers fill it from
 // lines, and search copies a line into it to scan. Its contents matter only
 // within one of those operations.

@@ -1,5 +1,5 @@
-// text/command_state.cpp: the command and redraw flags and their start values.
-#include "text/command_state.h"
+// base/command_state.cpp: the command and redraw flags and their start values.
+#include "base/command_state.h"
 
 bool RedrawPending;
 bool CursorPending;

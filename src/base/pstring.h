@@ -1,4 +1,4 @@
-// text/pstring.h: length-prefixed strings, as every part of the viewer passes them.
+// base/pstring.h: length-prefixed strings, as every part of the viewer passes them.
 //
 // A PStr<N> holds a length byte and at most N characters. Positions count from
 // 1, as in the design: s[1] is the first character. Assigning a longer string
