@@ -24,8 +24,8 @@ void CharacterAndLineGroup(uint8_t code) {
         case CmdCharRight: CharRight(); break;
         case CmdWordLeft: WordLeft(); break;
         case CmdWordRight: WordRight(); break;
-        case CmdLineUp: LineUp(); break;
-        case CmdLineDown: LineDown(); break;
+        case CmdLineUp: LineUpCommand(); break;
+        case CmdLineDown: LineDownCommand(); break;
         case CmdScrollUp: ScrollUp(); break;
         case CmdScrollDown: ScrollDown(); break;
         case CmdPageDown: PageDown(); break;
@@ -187,8 +187,6 @@ void DispatchCommand(uint8_t code) {
     if (LetReadingEnd(code)) RunHandler(code);
     // The cursor never rests inside a character or on a byte that shows nothing.
     if (CurrentWindow && CurrentWindow->CurLine) KeepCursorOnCell(CurrentWindow);
-    if (code == CmdLineUp || code == CmdLineDown)
-        PendingScroll = int16_t(PendingScroll + ScrollStep);
 
     ClearMessageLine();
     if (Following())

@@ -61,18 +61,15 @@ void GoToPos(TextPos p) {
         LinePtr cur = w->CurLine, top = w->TopLine;
         int row = w->CursorRow;
         int32_t moved = 0;
-        bool scrolled = false;
         while (NextOf(cur) && cur != p.Line) {
             moved += !Continues(cur);
             cur = NextOf(cur);
-            scrolled = row > rows - 1;
-            if (scrolled)
+            if (row > rows - 1)
                 top = NextOf(top);
             else
                 row++;
         }
         if (cur != w->CurLine) {
-            ScrollStep = scrolled ? -1 : 0;
             w->CurLine = cur;
             w->TopLine = top;
             w->CursorRow = int16_t(row);
@@ -104,7 +101,6 @@ void GoToLineBelow(LinePtr line, int32_t d, int32_t lines, int col) {
     }
     LinePtr top = line;
     for (int i = 1; i < rows; i++) top = PrevOf(top);
-    ScrollStep = -1;
     w->TopLine = top;
     w->CurLine = line;
     w->CursorRow = int16_t(rows);

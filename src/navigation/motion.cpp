@@ -149,6 +149,16 @@ void LineDown() {
     }
 }
 
+void LineUpCommand() {
+    LineUp();
+    PendingScroll = int16_t(PendingScroll + ScrollStep);
+}
+
+void LineDownCommand() {
+    LineDown();
+    PendingScroll = int16_t(PendingScroll + ScrollStep);
+}
+
 // The view one line up; the cursor keeps its line unless that leaves the window.
 void ScrollUp() {
     WindowPtr w = CurrentWindow;
@@ -241,7 +251,6 @@ void TextEnd() {
         // ...then steps that scroll the view with it, to the last line.
         LinePtr top = t->LastLine;
         for (int i = 1; i < row && PrevOf(top); i++) top = PrevOf(top);
-        ScrollStep = -1;
         w->CurLine = t->LastLine;
         w->TopLine = top;
         w->CursorRow = int16_t(row);
@@ -250,14 +259,11 @@ void TextEnd() {
         return;
     }
     LinePtr top = w->TopLine;
-    bool scrolled = false;
     while (NextOf(cur)) {  // no record of the text: walked
         moved += !Continues(cur);
         cur = NextOf(cur);
         top = NextOf(top);
-        scrolled = true;
     }
-    if (cur != w->CurLine) ScrollStep = scrolled ? -1 : 0;
     w->CurLine = cur;
     w->TopLine = top;
     w->CursorRow = int16_t(row);

@@ -25,6 +25,11 @@ void WordRight();
 void LineUp();
 // One line down; from the bottom row the view follows and ScrollStep becomes -1 (else 0).
 void LineDown();
+// The line-up and line-down commands: the step, and the view's move (ScrollStep) added to
+// PendingScroll, the one-row scroll the screen makes after the command. LineUp and LineDown
+// inside other commands scroll nothing of their own.
+void LineUpCommand();
+void LineDownCommand();
 // The view one line up, the cursor kept on its line unless it leaves the window; PendingScroll + 1.
 void ScrollUp();
 // The view one line down, until the last line is on the top row; PendingScroll - 1.
@@ -35,7 +40,7 @@ void PageDown();
 void PageUp();
 // The first line on the top row, the cursor in column 1, LeftCol and LineNo 1.
 void TextStart();
-// The last line, after its last character, as LineDown repeated would leave it; ScrollStep set.
+// The last line, after its last character, as LineDown repeated would leave it.
 void TextEnd();
 // The cursor to column 1.
 void LineStart();

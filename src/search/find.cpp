@@ -685,7 +685,6 @@ void AwaitKey() {
 
 // Start-up: no string, no options, every option off, find prompts.
 void SearchInit() {
-    AskSearch = true;
     SearchString.Clear();
     SearchOptions.Clear();
     FoundDistance = 0;
@@ -904,14 +903,14 @@ LinePtr SearchText(LinePtr line, const PStr<80>& pattern, int& col) {
     return SearchFrom<false>(line, p, col);
 }
 
-// Asks for the string and the options (unless find-next runs), goes to the
-// starting point, searches and shows the occurrence until a key is pressed.
-// Errors 26 (L without a block), 37 (aborted) and 38 (not found).
-void FindCommand() {
+// Asks for the string and the options (unless find-next runs: ask false),
+// goes to the starting point, searches and shows the occurrence until a key is
+// pressed. Errors 26 (L without a block), 37 (aborted) and 38 (not found).
+static void Find(bool ask) {
     AbortEnabled = true;
-    const bool show = AskSearch && QueuedKeys == 0;
+    const bool show = ask && QueuedKeys == 0;
 
-    if (AskSearch) {
+    if (ask) {
         String prompt = MessageText(MsgSearchPrompt);
         if (show) ShowMessage(prompt);
         int width = ScreenWidth - prompt.Length();
@@ -929,7 +928,7 @@ void FindCommand() {
 
     String prompt = MessageText(MsgOptionsPrompt);
     if (show) ShowMessage(prompt);
-    if (AskSearch) {
+    if (ask) {
         String text;
         text.Set(SearchOptions);
         EditField(prompt.Length() + 1, MessageRow, OptionsWidth, OptionsMaxLen, show, text);
@@ -1019,9 +1018,11 @@ void FindCommand() {
     AwaitKey();
 }
 
+void FindCommand() {
+    Find(true);
+}
+
 // Repeats the last find without asking; nothing before the first find.
 void FindNextCommand() {
-    AskSearch = false;
-    if (LastSearchKind == 0) FindCommand();
-    AskSearch = true;
+    if (LastSearchKind == 0) Find(false);
 }

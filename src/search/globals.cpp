@@ -8,7 +8,6 @@ bool Backward;
 bool WholeWords;
 bool FromEnds;
 bool LimitToBlock;
-bool AskSearch;
 int32_t FoundDistance;
 // blank tab CR LF ' , . / ? ; : " < > [ ] { } - = \ + | ( ) * % @ & ^ $ # ! ~
 const uint8_t WordDelimiters[34] = {

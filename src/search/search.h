@@ -11,12 +11,11 @@ extern bool Backward;           // start false; true (B): towards the start of t
 extern bool WholeWords;         // start false; true (W): bounded by separators
 extern bool FromEnds;           // start false; true (G): from the text's start (with B: its end)
 extern bool LimitToBlock;       // start false; true (L): from the block's begin (end), in it only
-extern bool AskSearch;          // start true; true: the find command prompts (false in find-next)
 extern int32_t FoundDistance;   // start 0: lines from the last search's first line to its find
 // The bytes that bound a whole word (W): blank, tab, CR, LF and punctuation.
 extern const uint8_t WordDelimiters[34];
 
-void SearchInit();  // start-up step 10: both strings empty, options off, AskSearch true
+void SearchInit();  // start-up step 10: both strings empty, options off
 // Asks for the string and options (kept in SearchString, SearchOptions; LastSearchKind 0), then
 // searches from the cursor and shows the occurrence until a key comes; errors 26, 37, 38.
 void FindCommand();

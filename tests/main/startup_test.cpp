@@ -57,7 +57,6 @@ TEST(StartUp, GivesTheSharedStateItsStartValues) {
     BlockHidden = false;
     MarkersHidden = true;
     LastSearchKind = 0;
-    AskSearch = false;
     HeapReserve = 5998;
     OpenFileCount = 4;
     PromptInsert = false;
@@ -77,7 +76,6 @@ TEST(StartUp, GivesTheSharedStateItsStartValues) {
     EXPECT_TRUE(BlockHidden);
     EXPECT_FALSE(MarkersHidden);
     EXPECT_EQ(LastSearchKind, 3);
-    EXPECT_TRUE(AskSearch);
     EXPECT_EQ(HeapReserve, 4000);
     EXPECT_EQ(OpenFileCount, 0);
     EXPECT_TRUE(PromptInsert);

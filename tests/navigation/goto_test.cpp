@@ -276,19 +276,15 @@ TEST_F(GoTo, LineBelowEndsWhereGoToPosEnds) {
                     const int target = top + row - 1 + d;
                     if (d < 0 || target > 60) continue;
                     SetView(w, top, row);
-                    ScrollStep = 5;
                     HeadlessRun([&] { GoToPos({LineAt(w, target), 7}); });
                     const View want = ViewOf(w);
                     const int32_t wantNo = w->LineNo;
-                    const int16_t wantStep = ScrollStep;
                     SetView(w, top, row);
-                    ScrollStep = 5;
                     HeadlessRun([&] { GoToLineBelow(LineAt(w, target), d, d, 7); });
                     EXPECT_EQ(ViewOf(w), want)
                         << rows << " rows, " << top << "/" << row << " +" << d;
                     EXPECT_EQ(w->LineNo, wantNo)
                         << rows << " rows, " << top << "/" << row << " +" << d;
-                    EXPECT_EQ(ScrollStep, wantStep) << top << "/" << row << " +" << d;
                     EXPECT_EQ(w->CursorCol, 7);
                 }
             }

@@ -310,7 +310,6 @@ TEST(FindNext, RepeatsWithTheSameStringAndOptions) {
     // Once find-next has run, the find command asks again.
     Show({"x", "cat cat"}, {1, 1});
     RunKeys(FindKeys("cat", "G") + Ctrl('L') + "z" + Ctrl('Q') + Ctrl('F'));
-    EXPECT_TRUE(AskSearch);
     EXPECT_TRUE(RowStartsWith(1, " Search for:  cat")) << ScreenRow(1);
 }
 
