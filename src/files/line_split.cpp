@@ -17,10 +17,9 @@ namespace {
 
 constexpr uint8_t CR = 0x0D, LF = 0x0A;
 
-// The line ends among positions 0 .. limit - 1 of p: bit r % 64 of bits[r /
-// 64]; the two words after the last one are 0. Reads p up to 65 bytes past limit.
-// True when a byte from 0x80 up may lie among them (or among those read past).
-bool MarkEnds(const uint8_t* p, uint32_t limit, bool unixText, uint64_t* bits) {
+}  // namespace
+
+bool MarkLineEndBits(const uint8_t* p, uint32_t limit, bool unixText, uint64_t* bits) {
     const uint32_t words = limit / 64 + 1;
     uint8_t high = 0;
 #if defined(__SSE2__)
@@ -61,31 +60,6 @@ bool MarkEnds(const uint8_t* p, uint32_t limit, bool unixText, uint64_t* bits) {
     return high >= 0x80;
 }
 
-// The first line end in i .. last (last < limit); -1 if none. The 128
-// positions from i are looked at without a loop, as most lines are shorter.
-int NextEnd(const uint64_t* bits, uint32_t i, uint32_t last) {
-    const uint32_t w = i / 64, s = i % 64;
-    {
-        uint64_t a = bits[w], b = bits[w + 1], c = bits[w + 2];
-        uint64_t near = s ? a >> s | b << (64 - s) : a;
-        uint64_t far = s ? b >> s | c << (64 - s) : b;
-        uint64_t none = uint64_t(0) - uint64_t(near == 0);
-        uint64_t first = near | (far & none);
-        if (first) {
-            uint32_t j = i + uint32_t(none & 64) + uint32_t(__builtin_ctzll(first));
-            return j <= last ? int(j) : -1;
-        }
-    }
-    const uint32_t lastWord = last / 64;
-    uint32_t v = w + 2;
-    while (v <= lastWord && !bits[v]) v++;
-    if (v > lastWord) return -1;
-    uint32_t j = v * 64 + uint32_t(std::countr_zero(bits[v]));
-    return j <= last ? int(j) : -1;
-}
-
-}  // namespace
-
 int64_t FoundChars(const uint8_t* bytes, const ReadLine& line) {
     if (line.Flags & KeptLengthBit) return line.Flags & LengthMask;
     int len = line.Len;
@@ -99,7 +73,7 @@ void SplitLines(const uint8_t* bytes, bool unixText, SplitPart& part) {
     const uint32_t n = part.To - part.From;
     // A CR LF ends a line only with its LF inside the part.
     const uint32_t limit = unixText ? n : (n > 0 ? n - 1 : 0);
-    part.High = MarkEnds(p, limit, unixText, part.Bits);
+    part.High = MarkLineEndBits(p, limit, unixText, part.Bits);
     const uint32_t step = unixText ? 1 : 2;
     uint32_t lines = 0, blocks = 0, packed = 0, ledger = 0, blockFirst = 0;
     int64_t chars = 0;
@@ -108,7 +82,7 @@ void SplitLines(const uint8_t* bytes, bool unixText, SplitPart& part) {
     uint32_t i = 0;
     while (i < n) {
         uint32_t last = i + MaxLoadedLine;  // the furthest end of this line
-        int j = i < limit ? NextEnd(part.Bits, i, last < limit ? last : limit - 1) : -1;
+        int j = i < limit ? NextLineEndBit(part.Bits, i, last < limit ? last : limit - 1) : -1;
         if (j < 0 && last >= limit) break;  // what ends this line is not read yet
         ReadLine& l = part.Lines[lines];
         uint16_t flags = 0;

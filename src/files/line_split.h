@@ -8,6 +8,7 @@
 // the bytes since the line before, so a part that begins right after a line
 // end cuts its lines exactly as a read from the text's start would.
 #pragma once
+#include <bit>
 #include <cstdint>
 
 #include "text/text_store.h"
@@ -46,6 +47,39 @@ struct SplitPart {
 // The lines of part in bytes[part.From .. part.To - 1]; bytes are read up to
 // 66 past part.To. Touches nothing but part and the memory it points to.
 void SplitLines(const uint8_t* bytes, bool unixText, SplitPart& part);
+
+// The line ends among positions 0 .. limit - 1 of p, one pass, 16 positions
+// at a time (in a DOS text the CR of each CR LF whose LF lies among them, in
+// a Unix text each LF): bit r % 64 of bits[r / 64], with the two words after
+// the last one 0, so that a look at the 128 positions from any of them reads
+// no stale bits. Reads p up to 65 bytes past limit. True when a byte from
+// 0x80 up may lie among them (or among those read past).
+bool MarkLineEndBits(const uint8_t* p, uint32_t limit, bool unixText, uint64_t* bits);
+
+// The first line end in i .. last (last < the limit the bits were marked
+// for); -1 if none. The 128 positions from i are looked at without a loop,
+// as most lines are shorter, with a choice between their two halves that
+// needs no branch.
+inline int NextLineEndBit(const uint64_t* bits, uint32_t i, uint32_t last) {
+    const uint32_t w = i / 64, s = i % 64;
+    {
+        uint64_t a = bits[w], b = bits[w + 1], c = bits[w + 2];
+        uint64_t near = s ? a >> s | b << (64 - s) : a;     // the 64 positions from i
+        uint64_t far = s ? b >> s | c << (64 - s) : b;      // and the 64 after them
+        uint64_t none = uint64_t(0) - uint64_t(near == 0);  // all ones when near is empty
+        uint64_t first = near | (far & none);
+        if (first) {
+            uint32_t j = i + uint32_t(none & 64) + uint32_t(__builtin_ctzll(first));
+            return j <= last ? int(j) : -1;
+        }
+    }
+    const uint32_t lastWord = last / 64;
+    uint32_t v = w + 2;
+    while (v <= lastWord && !bits[v]) v++;
+    if (v > lastWord) return -1;
+    uint32_t j = v * 64 + uint32_t(std::countr_zero(bits[v]));
+    return j <= last ? int(j) : -1;
+}
 
 // The characters of a found line as the position count takes them.
 int64_t FoundChars(const uint8_t* bytes, const ReadLine& line);

@@ -22,13 +22,9 @@
 // as it comes and the style is decided where its LF turns up. Only a ^Z before
 // that LF needs the style at once: the bytes after it are then read ahead and
 // held (outside line memory) until the LF or the end of the input is found.
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "display/display.h"
 #include "files/files.h"
@@ -371,97 +367,29 @@ static bool LookPastCtrlZ(FileRec& f, int n) {
     return false;
 }
 
-// The line ends of the block in IoBuffer[1..n], a bit per position (bit p % 64
-// of word p / 64): in a DOS text the CR of each CR LF pair whose LF lies at or
-// before n, in a Unix text each LF. Found for the whole block in one pass,
-// 16 positions at a time, and then walked bit by bit: the per-line search that
-// it replaces cost more than the rest of storing a line.
-// Two more words than a block needs stay 0, so that a look at the 128
-// positions from any position of the block reads no stale bits.
+// The line ends of the block in IoBuffer[1..n], a bit per position (bit p %
+// 64 of word p / 64; MarkLineEndBits), found for the whole block in one pass
+// and then walked bit by bit: the per-line search that it replaces cost more
+// than the rest of storing a line.
 static uint64_t EndBits[IoBufferSize / 64 + 3];
-static int EndWords;  // words of EndBits that belong to the block
+static int EndLimit;  // the last position of the block that may hold a line end
 
 // The same pass tells, almost for free, whether a byte from 0x80 up may lie
 // in the block: false when none of 1..n does (true may come from position 0
 // or those past n, which it reads too).
 static bool MarkLineEnds(int n, bool unixText) {
-    int limit = unixText ? n : n - 1;  // the last position that may hold an end
-    EndWords = limit / 64 + 1;
-    uint8_t high = IoBuffer[n];
-#if defined(__SSE2__)
-    __m128i highs = _mm_setzero_si128();
-#endif
-    for (int w = 0; w < EndWords; w++) {
-        int p = w * 64;
-        uint64_t m = 0;
-#if defined(__SSE2__)
-        // Each load reads positions p .. p + 64 at most, inside IoBuffer.
-        if (p + 64 <= IoBufferSize) {
-            const __m128i cr = _mm_set1_epi8(char(CR)), lf = _mm_set1_epi8(char(LF));
-            for (int k = 0; k < 4; k++) {
-                const uint8_t* q = &IoBuffer[p + 16 * k];
-                __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-                highs = _mm_or_si128(highs, here);
-                __m128i hit;
-                if (unixText) {
-                    hit = _mm_cmpeq_epi8(here, lf);
-                } else {
-                    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
-                    hit = _mm_and_si128(_mm_cmpeq_epi8(here, cr), _mm_cmpeq_epi8(next, lf));
-                }
-                m |= uint64_t(uint32_t(_mm_movemask_epi8(hit))) << (16 * k);
-            }
-            EndBits[w] = m;
-            continue;
-        }
-#endif
-        for (int k = 0; k < 64 && p + k <= limit; k++) {
-            int q = p + k;
-            high |= IoBuffer[q];
-            bool end = unixText ? IoBuffer[q] == LF : IoBuffer[q] == CR && IoBuffer[q + 1] == LF;
-            if (end) m |= uint64_t(1) << k;
-        }
-        EndBits[w] = m;
-    }
-    // Position 0 is no position of the block; those past the limit hold what
-    // an earlier block left.
-    EndBits[0] &= ~uint64_t(1);
-    int last = limit % 64;
-    if (last < 63) EndBits[EndWords - 1] &= (uint64_t(1) << (last + 1)) - 1;
-    EndBits[EndWords] = EndBits[EndWords + 1] = 0;
-#if defined(__SSE2__)
-    if (_mm_movemask_epi8(highs)) return true;
-#endif
-    return high >= 0x80;
+    EndLimit = unixText ? n : n - 1;
+    bool high = MarkLineEndBits(IoBuffer, uint32_t(EndLimit + 1), unixText, EndBits);
+    EndBits[0] &= ~uint64_t(1);  // position 0 is no position of the block
+    return high;
 }
 
-// Position of the first line end in i..last; 0 if none. The 128 positions
-// from i are looked at without a loop (most lines are shorter), with a
-// choice between their two halves that needs no branch.
+// Position of the first line end in i..last; 0 if none.
 static int NextLineEnd(int i, int last) {
-    {
-        int w = i / 64, s = i % 64;
-        uint64_t a = EndBits[w], b = EndBits[w + 1], c = EndBits[w + 2];
-        // The 64 positions from i, and the 64 after them.
-        uint64_t near = s ? a >> s | b << (64 - s) : a;
-        uint64_t far = s ? b >> s | c << (64 - s) : b;
-        uint64_t none = uint64_t(0) - uint64_t(near == 0);  // all ones when near is empty
-        uint64_t first = near | (far & none);
-        if (first) {
-            int d = int(none & 64) + __builtin_ctzll(first);
-            return i + d <= last ? i + d : 0;
-        }
-    }
-    int w = i / 64, lastWord = last / 64;
-    if (lastWord >= EndWords) lastWord = EndWords - 1;
-    if (w > lastWord) return 0;
-    uint64_t bits = EndBits[w] & (~uint64_t(0) << (i % 64));
-    while (!bits) {
-        if (++w > lastWord) return 0;
-        bits = EndBits[w];
-    }
-    int j = w * 64 + std::countr_zero(bits);
-    return j <= last ? j : 0;
+    if (last > EndLimit) last = EndLimit;
+    if (i > last) return 0;
+    const int j = NextLineEndBit(EndBits, uint32_t(i), uint32_t(last));
+    return j < 0 ? 0 : j;
 }
 
 // The style goes to every window on the text being read.
