@@ -1086,8 +1086,6 @@ static void CloseRead() {
     if (Rd.Tail != cur) {
         // The join carries every window, the block and the markers from the
         // file's first line onto the line it is joined to.
-        WindowPtr current = CurrentWindow;
-        CurrentWindow = w;
         LinePtr userTop = w->TopLine, userCur = w->CurLine;
         int16_t userCol = w->CursorCol;
         int16_t userRow = w->CursorRow;
@@ -1099,14 +1097,13 @@ static void CloseRead() {
             // joined place.
             LinePtr first = NextOf(cur);
             w->TopLine = userTop == first ? cur : userTop;
-            JoinAtCursor();
+            JoinWithNext(cur, Rd.Col - 1);
             w->CurLine = userCur == first ? cur : userCur;
             w->CursorCol = userCol;
             w->CursorRow = userRow;
         } else {
-            JoinAtCursor();
+            JoinWithNext(cur, Rd.Col - 1);
         }
-        CurrentWindow = current;
     }
     if (Rd.WholeText && firstRecord) {
         LinePtr lastRecord = Rd.Tail == firstRecord ? cur : Rd.Tail;
