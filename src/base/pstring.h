@@ -84,10 +84,3 @@ inline PStr<N> Str(const char* c) {
     s.Set(c);
     return s;
 }
-template <int N, int M>
-inline PStr<N> StrOf(const PStr<M>& o) {
-    PStr<N> s;
-    s.Len = 0;
-    s.Set(o);
-    return s;
-}

@@ -182,9 +182,6 @@ void VideoReset(uint8_t mode) {
 void VideoSetEga(bool present) {
     EgaPresent = present;
 }
-bool VideoEgaPresent() {
-    return EgaPresent;
-}
 
 void VideoSetStatusScript(const std::vector<uint8_t>& values) {
     StatusScript = values;

@@ -9,7 +9,6 @@
 
 // Whether BiosEgaInformation answers as an EGA-class BIOS. VideoReset makes it true.
 void VideoSetEga(bool present);
-bool VideoEgaPresent();
 
 // Values read in turn from port 0x3DA; the last one repeats. Empty = the built-in
 // retrace cycle (VideoReset restores it). Setting a script restarts it and clears
