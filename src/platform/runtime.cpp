@@ -243,23 +243,6 @@ void CloseDiscarding(FileRec& f) {
     if (err && !Pending()) InOutRes = err;
 }
 
-void Erase(FileRec& f) {
-    if (Pending()) return;
-    uint8_t err = DosDelete(f.Name);
-    if (err) InOutRes = err;
-}
-
-void RenameFile(FileRec& f, const uint8_t* newName, int len) {
-    if (Pending()) return;
-    FileRec to;
-    Assign(to, newName, len);
-    uint8_t err = DosRename(f.Name, to.Name);
-    if (err)
-        InOutRes = err;
-    else
-        std::memcpy(f.Name, to.Name, sizeof f.Name);
-}
-
 void BackupFile(FileRec& f, const uint8_t* newName, int len) {
     if (Pending()) return;
     FileRec to;

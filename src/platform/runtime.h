@@ -53,8 +53,6 @@ void BlockRead(FileRec& f, void* buf, uint16_t count, uint16_t* got);
 void BlockWrite(FileRec& f, const void* buf, uint16_t count, uint16_t* written);
 void Close(FileRec& f);
 void CloseDiscarding(FileRec& f);  // a file being created is left as it was before
-void Erase(FileRec& f);
-void RenameFile(FileRec& f, const uint8_t* newName, int len);
 // The backup: the file's present content under newName, an old file of that
 // name replaced in one step (DosBackup). The file keeps its name.
 void BackupFile(FileRec& f, const uint8_t* newName, int len);

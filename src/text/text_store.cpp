@@ -85,22 +85,6 @@ TextRec* ClaimTextRec(int16_t id) {
     return nullptr;
 }
 
-// For lines linked or unlinked without the text store's edits.
-void CountText(WindowPtr w) {
-    NoteTextEdit();
-    TextRec* t = TextOf(w);
-    if (!t) t = ClaimTextRec(w->TextId);
-    if (!t || !w->TopLine) return;
-    t->Id = w->TextId;
-    LinePtr l = FirstLineOf(w);
-    t->FirstLine = l;
-    int32_t n = 1;
-    for (; NextOf(l); l = NextOf(l))
-        if (!Continues(l)) n++;
-    t->LastLine = l;
-    t->LineCount = n;
-}
-
 void TextStoreInit() {
     LineMemoryInit();
     BlockHidden = true;

@@ -269,7 +269,6 @@ inline void ClearPos(TextPos& p) {
 TextRec* TextOf(WindowPtr w);       // the record of w's text; nil when it has none
 TextRec* TextOfLine(LinePtr l);     // the record of the text that holds l; nil if none does
 TextRec* ClaimTextRec(int16_t id);  // a record for a new text's id; nil if none is left
-void CountText(WindowPtr w);        // w's TextRec counted afresh by a walk (lines linked by hand)
 inline void NoteTextEdit() {
     TextEdits++;
 }  // TextEdits + 1: known recount lines go stale

@@ -330,25 +330,6 @@ TEST_F(BlockIo, DosErrorsBecomeTheIoResult) {
     EXPECT_EQ(IoResult(), 0);
 }
 
-TEST_F(BlockIo, EraseAndRename) {
-    FileRec f;
-    Name(f, "A.TXT");
-    Rewrite(f);
-    Close(f);
-    ASSERT_EQ(IoResult(), 0);
-    const char* to = "B.TXT";
-    RenameFile(f, reinterpret_cast<const uint8_t*>(to), 5);
-    ASSERT_EQ(IoResult(), 0);
-    EXPECT_STREQ(f.Name, "B.TXT");
-    EXPECT_FALSE(HostExists("a.txt"));
-    EXPECT_TRUE(HostExists("b.txt"));
-    Erase(f);
-    EXPECT_EQ(IoResult(), 0);
-    EXPECT_FALSE(HostExists("b.txt"));
-    Erase(f);
-    EXPECT_EQ(IoResult(), DosFileNotFound);
-}
-
 TEST_F(BlockIo, AnOverlongNameOpensNothing) {
     std::string longName(100, 'A');
     FileRec f;

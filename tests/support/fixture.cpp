@@ -24,6 +24,23 @@ struct AreaSnapshot {
     }
 };
 const AreaSnapshot ShippedAreas;
+
+// w's TextRec counted afresh by a walk, for lines linked or unlinked by hand
+// (without the text store's edits, which keep it up to date themselves).
+void CountText(WindowPtr w) {
+    NoteTextEdit();
+    TextRec* t = TextOf(w);
+    if (!t) t = ClaimTextRec(w->TextId);
+    if (!t || !w->TopLine) return;
+    t->Id = w->TextId;
+    LinePtr l = FirstLineOf(w);
+    t->FirstLine = l;
+    int32_t n = 1;
+    for (; NextOf(l); l = NextOf(l))
+        if (!Continues(l)) n++;
+    t->LastLine = l;
+    t->LineCount = n;
+}
 }  // namespace
 
 void RestoreInstallationAreas() {
