@@ -1,8 +1,8 @@
 // platform/dos.cpp: the machine's DOS state: the drive table with each drive's
 // current directory, drive and directory services, the Ctrl-Break state, the
-// critical-error vector, the mapping of host errors to DOS codes, and fault
-// injection. Names are resolved in dos_names.cpp, files served in
-// dos_files.cpp.
+// critical-error vector, the mapping of host errors to DOS codes, and, in the
+// tests' builds (PELIX_FAULT_HOOKS), fault injection. Names are resolved in
+// dos_names.cpp, files served in dos_files.cpp.
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,16 +18,6 @@ uint8_t CurrentDrive;
 static uint8_t BreakState;
 static CritErrorVector CritVector;
 static WaitNoticeProc WaitNotice;
-
-enum class FaultType : uint8_t { Fail, Critical, Short };
-struct FaultRec {
-    DosCall Kind;
-    int Left;  // calls of Kind still to come before this one is due
-    FaultType Type;
-    uint8_t Value;  // the error or the critical-error code
-    uint16_t Bytes;
-};
-static std::vector<FaultRec> Faults;
 
 constexpr uint8_t DriveC = 2, DriveD = 3;
 
@@ -48,7 +38,9 @@ void DosInit(const char* startDir, const char* rootDir) {
     DosCloseAllHandles();
     DosReplaceReset();
     DosForgetNames();
+#ifdef PELIX_FAULT_HOOKS
     DosClearFaults();
+#endif
     CritVector = nullptr;
     WaitNotice = nullptr;
     BreakState = 0;
@@ -198,7 +190,18 @@ uint8_t DosCodeOfHostError(int err, DosCall kind, bool device) {
     }
 }
 
-// ---- fault injection ---------------------------------------------------------------
+// ---- fault injection (test builds only) -------------------------------------------
+#ifdef PELIX_FAULT_HOOKS
+
+enum class FaultType : uint8_t { Fail, Critical, Short };
+struct FaultRec {
+    DosCall Kind;
+    int Left;  // calls of Kind still to come before this one is due
+    FaultType Type;
+    uint8_t Value;  // the error or the critical-error code
+    uint16_t Bytes;
+};
+static std::vector<FaultRec> Faults;
 
 void DosFailNext(DosCall kind, int nth, uint8_t error) {
     if (nth > 0) Faults.push_back(FaultRec{kind, nth, FaultType::Fail, error, 0});
@@ -246,3 +249,5 @@ bool DosFaultDue(DosCall kind, uint8_t* error, int* shortBytes) {
     }
     return false;
 }
+
+#endif  // PELIX_FAULT_HOOKS

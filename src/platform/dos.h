@@ -158,11 +158,7 @@ int DosShownPath(const char* dosName, char* out, int room);
 // The normalised short form of one name component ("longfilename.text" -> "LONGFILE.TEX").
 std::string DosShortName(const std::string& component);
 
-// Fault injection, for tests: the nth next call (1 = the very next) of a kind
-// fails with the DOS error given, raises a critical error with the code given
-// (the 24h handler is called, then the call fails as above), or writes only
-// `bytes` bytes. An injected failure does nothing else, except that a failing
-// close still releases its handle.
+// The kinds of call, as host errors are mapped and faults injected for them.
 enum class DosCall : uint8_t {
     Open,
     Create,
@@ -175,8 +171,17 @@ enum class DosCall : uint8_t {
     SelectDrive,
     Replace,  // the close's final rename onto an existing file: refused as an immutable file is
 };
+#ifdef PELIX_FAULT_HOOKS
+// Fault injection, only in the builds of the tests, benchmarks and fuzz
+// targets (the programs shipped have none, so nothing can make them fail on
+// purpose): the nth next call (1 = the very next) of a kind fails with the DOS
+// error given, raises a critical error with the code given (the 24h handler
+// is called, then the call fails as above), or writes only `bytes` bytes. An
+// injected failure does nothing else, except that a failing close still
+// releases its handle.
 void DosFailNext(DosCall kind, int nth, uint8_t error);
 void DosCriticalNext(DosCall kind, int nth, uint8_t code);
 void DosShortWriteNext(int nth, uint16_t bytes);
 void DosClearFaults();
+#endif
 int DosOpenHandles();  // handles still open, for leak checks in tests

@@ -86,8 +86,14 @@ uint8_t DosCodeOfHostError(int err, DosCall kind, bool device);
 // Count one call of `kind` against the scheduled faults. True when the call
 // must fail: *error holds its result (a critical fault has called the handler
 // already). A short write that comes due sets *shortBytes (left alone
-// otherwise).
+// otherwise). Without the hooks no fault is ever due.
+#ifdef PELIX_FAULT_HOOKS
 bool DosFaultDue(DosCall kind, uint8_t* error, int* shortBytes = nullptr);
+#else
+inline bool DosFaultDue(DosCall, uint8_t*, int* = nullptr) {
+    return false;
+}
+#endif
 
 // The handle table's start state: every handle closed.
 void DosCloseAllHandles();
