@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
                 std::fputs(HelpText, stdout);
                 return 0;
             } else if (std::strcmp(a, "-V") == 0 || std::strcmp(a, "--version") == 0) {
-                std::printf("pelix 4.00A\n");
+                std::fputs("pelix " PELIX_VERSION "\n", stdout);
                 return 0;
             } else if (std::strcmp(a, "--dos") == 0) {
                 dos = true;

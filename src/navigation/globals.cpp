@@ -2,4 +2,4 @@
 #include "navigation/navigation.h"
 
 int16_t ScrollStep;
-const char VersionText[] = "4.00A";
+const char VersionText[] = PELIX_VERSION;  // from CMakeLists.txt
