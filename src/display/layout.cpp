@@ -12,11 +12,11 @@
 
 #include <cstring>
 
+#include "platform/control_chars.h"
 #include "platform/video_cells.h"
 
 namespace {
 
-constexpr uint8_t Esc = 0x1B, Tab = 0x09, Backspace = 0x08;
 constexpr uint32_t ReplacementChar = 0xFFFD;
 
 bool OneBytePerCell(const LayoutStyle& s) {

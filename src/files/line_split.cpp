@@ -12,12 +12,7 @@
 #endif
 
 #include "files/files.h"
-
-namespace {
-
-constexpr uint8_t CR = 0x0D, LF = 0x0A;
-
-}  // namespace
+#include "platform/control_chars.h"
 
 bool MarkLineEndBits(const uint8_t* p, uint32_t limit, bool unixText, uint64_t* bits) {
     const uint32_t words = limit / 64 + 1;

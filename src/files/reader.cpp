@@ -33,6 +33,7 @@
 #include "install/install.h"
 #include "navigation/navigation.h"
 #include "platform/console.h"
+#include "platform/control_chars.h"
 #include "platform/dos.h"
 #include "platform/dos_watch.h"
 #include "platform/parallel.h"
@@ -42,7 +43,6 @@
 
 constexpr int MaxFiles = 6;
 constexpr int NewFilePauseMs = 1500;
-constexpr uint8_t CR = 0x0D, LF = 0x0A, CtrlZ = 0x1A;
 // From this position on, fewer than 1000 positions of the buffer remain: an
 // unfinished line there is carried into the next block.
 constexpr int CarryFrom = IoBufferSize - MaxLineChars;

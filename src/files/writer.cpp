@@ -16,10 +16,10 @@
 #include "files/files.h"
 #include "input/input.h"
 #include "install/install.h"
+#include "platform/control_chars.h"
 #include "ui/ui.h"
 
 constexpr int GatherLimit = IoBufferSize - 2;
-constexpr uint8_t CR = 0x0D, LF = 0x0A, CtrlZ = 0x1A;
 
 // One write: the file, the number of bytes gathered in IoBuffer, and the
 // style of the text written.

@@ -35,6 +35,7 @@
 #include "input/input.h"
 #include "navigation/navigation.h"
 #include "platform/console.h"
+#include "platform/control_chars.h"
 #include "platform/runtime.h"
 #include "search/search.h"
 #include "text/reading.h"
@@ -43,8 +44,6 @@
 
 namespace {
 
-constexpr uint8_t CR = 0x0D;
-constexpr uint8_t LF = 0x0A;
 constexpr int OptionsWidth = 10;
 constexpr int OptionsMaxLen = 6;
 

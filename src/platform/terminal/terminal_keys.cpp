@@ -14,12 +14,12 @@
 
 #include <cstring>
 
+#include "platform/control_chars.h"
 #include "platform/pc_keys.h"
 #include "platform/terminal/terminal_screen.h"
 
 namespace {
 
-constexpr uint8_t Esc = 0x1B;
 // Longest escape sequence waited for; anything longer is garbage and dropped.
 constexpr int MaxSequence = 32;
 
