@@ -83,11 +83,16 @@ int StepColumn(WindowPtr w, int col, int dir);
 // A redraw, a scroll and the cursor need the window ring (CurrentWindow set). "Gives way":
 // returns early when KeyWaiting, that is when a key is waiting and InterruptOK allows it.
 //
+// Rows drawn or lines walked between two such looks by the walks that give way (the text
+// rows, the block flags, the recount): a key typed waits for this much work at most, and
+// the keyboard is not asked after every row.
+constexpr int GiveWayEvery = 4;
+//
 // w's status line on its TopRow (numbers never cut); draws nothing while a key is waiting.
 void DrawStatusLine(WindowPtr w);
 // Row `row` from line's columns left.. on, the block in BlockAttr, marker digits in StatusAttr.
 void DrawTextRow(LinePtr line, int row, int left);  // line may be nil: a blank row
-// w's text rows, those below the cursor row first; gives way after every fourth row.
+// w's text rows, those below the cursor row first; gives way after every GiveWayEvery rows.
 void DrawWindowText(WindowPtr w);
 // The part of name after its last ':' or backslash (its last character is not tested).
 NameStr BareFileName(const NameStr& name);
@@ -112,7 +117,8 @@ void PlaceCursor();
 void KeepColumnVisible(WindowPtr w);
 // KeepColumnVisible for every window.
 void KeepColumnsVisible();
-// BlockBit on each line of the shown block (a new bit sets RedrawPending); gives way every 4 lines.
+// BlockBit on each line of the shown block (a new bit sets RedrawPending); gives way after
+// every GiveWayEvery lines.
 void MarkBlockLines();
 // LineNo and BytePos of w counted afresh (a change sets RedrawPending); giving way changes nothing.
 void RecountPosition(WindowPtr w);

@@ -22,7 +22,7 @@ void KeepColumnsVisible() {
 }
 
 // BlockBit on every line of the displayed block; a bit that had to be set asks
-// for a redraw. Gives way after every fourth line, keeping the bits set so far.
+// for a redraw. Gives way after every GiveWayEvery lines, keeping the bits set so far.
 void MarkBlockLines() {
     if (NoBlock()) return;
     int count = 0;
@@ -34,7 +34,7 @@ void MarkBlockLines() {
             RedrawPending = true;
         }
         if (line == BlockEnd.Line) return;
-        if (++count % 4 == 0 && KeyWaiting()) return;
+        if (++count % GiveWayEvery == 0 && KeyWaiting()) return;
     }
 }
 
@@ -90,7 +90,7 @@ bool CountFromCursor(WindowPtr w, LinePtr known, int lineEnd, int32_t& n, int64_
             ahead = NextOf(ahead);
             aheadSteps++;
         }
-        if (step % 4 == 0 && KeyWaiting()) return false;
+        if (step % GiveWayEvery == 0 && KeyWaiting()) return false;
     }
 }
 

@@ -1,7 +1,7 @@
 // display/render.cpp: windows to screen rows. Each window is a status line on its
 // top row and one screen row per text row below it; rows are built in RowChars
 // and RowAttrs and written by the video output. Full redraws run in idle time
-// and give way to a waiting key after every fourth row; RedrawPending stays set
+// and give way to a waiting key after every GiveWayEvery rows; RedrawPending stays set
 // until one runs to its end.
 #include <cstring>
 
@@ -367,7 +367,7 @@ void DrawTextRow(LinePtr line, int row, int left) {
 }
 
 // w's text rows, those below the cursor row first; gives way to a waiting key
-// after every fourth row.
+// after every GiveWayEvery rows.
 void DrawWindowText(WindowPtr w) {
     int drawn = 0;
     const int cursorScreenRow = CursorScreenRow(w);
@@ -375,13 +375,13 @@ void DrawWindowText(WindowPtr w) {
     for (int r = cursorScreenRow + 1; r <= w->BottomRow; r++) {
         DrawTextRow(line, r, w->LeftCol);
         if (line) line = NextOf(line);
-        if (++drawn % 4 == 0 && KeyWaiting()) return;
+        if (++drawn % GiveWayEvery == 0 && KeyWaiting()) return;
     }
     line = w->TopLine;
     for (int r = w->FirstTextRow; r <= cursorScreenRow; r++) {
         DrawTextRow(line, r, w->LeftCol);
         if (line) line = NextOf(line);
-        if (++drawn % 4 == 0 && KeyWaiting()) return;
+        if (++drawn % GiveWayEvery == 0 && KeyWaiting()) return;
     }
 }
 
