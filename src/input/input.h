@@ -14,31 +14,37 @@ extern uint8_t AbortKey;        // ^U with the shipped table: abandons the curre
 extern bool AbortEnabled;       // start false; true: the abort key abandons the command
 extern bool AbortReporting;     // start false; true: the abort message is on the screen
 
-void KeyboardInit();   // empty ring, QueuedKeys 0, abort flags off (start-up step 8)
+// At start-up (StartUp, once the console's break check is off): an empty ring, QueuedKeys 0,
+// the abort flags off.
+void KeyboardInit();
 // An abort key moved while AbortEnabled or keys are queued is not stored: ReportAbort runs.
-bool PollKeyboard();   // move up to six keys from the console; true when the ring is not empty
-bool KeyWaiting();     // a key is waiting and giving way is allowed (InterruptOK)
+bool PollKeyboard();  // move up to six keys from the console; true when the ring is not empty
+bool KeyWaiting();    // a key is waiting and giving way is allowed (InterruptOK)
 // A byte of the program's own counts QueuedKeys down; an empty ring gives 0 and stays as it is.
-uint8_t GetKey();      // the next byte; the caller made sure there is one
+uint8_t GetKey();  // the next byte; the caller made sure there is one
 // Sleeps in the console between polls; with CommandAborted set it returns at once, taking nothing.
-uint8_t WaitKey();     // wait for a byte, or for an abort (then 0)
-void UngetKey(uint8_t k);          // put k in front of the ring; error 21 when full
+uint8_t WaitKey();         // wait for a byte, or for an abort (then 0)
+void UngetKey(uint8_t k);  // put k in front of the ring; error 21 when full
 // A string that does not fit is not queued: error 21, and the error display empties the ring.
-void QueueKeys(const String& s);   // put s in front, in order, counted in QueuedKeys
+void QueueKeys(const String& s);  // put s in front, in order, counted in QueuedKeys
 // Nothing while the abort message is already up (AbortReporting).
-void ReportAbort();                // error 37 and CommandAborted
+void ReportAbort();  // error 37 and CommandAborted
 // True when no byte is waiting in the ring.
-inline bool TypeaheadEmpty() { return TypeaheadHead == TypeaheadTail; }
+inline bool TypeaheadEmpty() {
+    return TypeaheadHead == TypeaheadTail;
+}
 // Every byte in the ring dropped; QueuedKeys is left to the caller.
-inline void DiscardTypeahead() { TypeaheadHead = TypeaheadTail; }
+inline void DiscardTypeahead() {
+    TypeaheadHead = TypeaheadTail;
+}
 
 // ---- key table and matching (key_table.cpp) -----------------------------------------
 // The table lies in the keyboard installation area (install/install.h).
 // The most keys of one sequence, and of a table entry that can match.
 constexpr int MaxSequenceKeys = 4;
 extern uint8_t KeySeq[MaxSequenceKeys + 1];  // KeySeq[1..4]: the keys of the sequence typed so far
-extern uint8_t KeySeqLen;            // 0: keys in KeySeq; 0 between sequences
-extern volatile uint8_t* KeyTablePtr;  // the start of the KeyTable (area offset 29)
+extern uint8_t KeySeqLen;                    // 0: keys in KeySeq; 0 between sequences
+extern volatile uint8_t* KeyTablePtr;        // the start of the KeyTable (area offset 29)
 
 // How the keys typed so far stand against the table: no binding, the start of one, a whole one.
 enum class KeyMatch : uint8_t { None, Prefix, Complete };

@@ -28,7 +28,9 @@ extern const uint8_t MessageTable[];  // number (2 bytes, low first), length, te
 extern uint8_t MsgChars[VideoMaxCols + 1];  // MsgChars[1..]: the message line's text
 extern int16_t MsgCol;                      // 1: where the next appended text starts
 
-void UiInit();  // start-up step 8: MsgChars blank (not drawn), MsgCol 1, PromptInsert true
+// At start-up (StartUp, just after KeyboardInit): MsgChars blank (not drawn), MsgCol 1,
+// PromptInsert true.
+void UiInit();
 // MsgChars blanked (not drawn), MsgCol 1, and CursorPending set for the current window's cursor.
 void ClearMessageLine();
 // s (cut to 80) into MsgChars from MsgCol on, MsgCol past it, the hardware cursor after it.
