@@ -19,7 +19,7 @@ extern uint8_t CritErrorCode;       // 0: the code DOS passed to it
 // Every file operation ends in a status check; a failure shows error 128 for a critical error,
 // else the I/O result itself (2, 3, 5, 100, 101, ...), and so sets CommandFailed.
 uint8_t CritErrorHandler(uint8_t code);  // the 24h handler: records, answers "ignore"
-void FilesInit();       // start-up step 7: prompt names empty, the critical-error handler installed
+void FilesInit();  // start-up (StartUp): prompt names empty, the critical-error handler installed
 uint16_t IoStatus();    // reads and clears the I/O result and the record
 bool ReportIoStatus();  // true on failure, after the error was shown
 // Up to count bytes into buf, got how many (fewer: the end of the file); the failure is shown.

@@ -13,6 +13,7 @@
 #include "main/main.h"
 #include "navigation/navigation.h"
 #include "platform/console.h"
+#include "platform/control_chars.h"
 #include "platform/dos.h"
 #include "platform/heap.h"
 #include "platform/runtime.h"
@@ -21,7 +22,6 @@
 #include "text/text_store.h"
 #include "ui/ui.h"
 
-static constexpr uint8_t CarriageReturn = 0x0D;
 static constexpr int MaxCommandLineFiles = 3;
 static constexpr int MaxOpenFiles = 6;
 
@@ -38,7 +38,7 @@ int PelixMain() {
     Halt(0);
 }
 
-// Start-up steps 1 to 11, each complete before the next.
+// The start-up, in this order, each step complete before the next.
 void StartUp() {
     ConsoleInit();
     SavedExitChain = ExitProc;
@@ -112,7 +112,7 @@ void QueueCommandLine() {
     if (ArgCount == 0) {
         if (OpenFileCount == 0) {
             q.Set(seq);
-            q.Append(CarriageReturn);
+            q.Append(CR);
         }
     } else if (!seq.Empty()) {
         bool wildcard = false;
@@ -122,14 +122,14 @@ void QueueCommandLine() {
                 q.Clear();
                 if (OpenFileCount == 0) {
                     q.Set(seq);
-                    q.Append(CarriageReturn);
+                    q.Append(CR);
                 }
                 ArgCount = 1;
                 wildcard = true;
                 queued = 0;
             } else if (!wildcard) {
                 q.Append(seq);
-                q.Append(CarriageReturn);
+                q.Append(CR);
                 queued++;
             }
             ArgCount--;

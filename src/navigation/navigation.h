@@ -52,7 +52,7 @@ void WindowTop();
 void WindowBottom();
 
 // ---- go-to, markers, information (goto.cpp) ------------------------------------------
-extern const char VersionText[];  // "4.00A"
+extern const char VersionText[];  // the version, PELIX_VERSION from CMake ("4.00A")
 // The cursor to p in the first window from the current one round the ring whose text holds p's
 // line, which becomes current; the view moves only when the line lies outside it.
 void GoToPos(TextPos p);  // errors 29 and 30

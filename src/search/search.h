@@ -15,7 +15,7 @@ extern int32_t FoundDistance;   // start 0: lines from the last search's first l
 // The bytes that bound a whole word (W): blank, tab, CR, LF and punctuation.
 extern const uint8_t WordDelimiters[34];
 
-void SearchInit();  // start-up step 10: both strings empty, options off
+void SearchInit();  // start-up (StartUp): both strings empty, options off
 // Asks for the string and options (kept in SearchString, SearchOptions; LastSearchKind 0), then
 // searches from the cursor and shows the occurrence until a key comes; errors 26, 37, 38.
 void FindCommand();

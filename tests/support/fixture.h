@@ -17,7 +17,7 @@ struct ViewerOptions {
     bool QueueArgs = false;         // run QueueCommandLine (needs the key table)
 };
 
-// HeadlessReset, the parameters, StartUp (steps 1-11), then optionally
+// HeadlessReset, the parameters, StartUp, then optionally
 // CreateFirstWindow and QueueCommandLine. Every global starts afresh, and the
 // installation areas get back the bytes they had when the process started.
 void StartViewer(const ViewerOptions& options = ViewerOptions());
