@@ -1180,8 +1180,6 @@ static void InsertFileLines(FileRec& f, bool mayGoOn, bool fromWatch = false, bo
     uint64_t fileBytes = 0;
     Rd.LargeFile = mayGoOn && DosRegularFileBytes(uint16_t(f.Handle), &fileBytes) &&
                    fileBytes > uint64_t(BlocksBeforeBackground) * IoBufferSize;
-    // The helpers of the wide steps start while the first screen is read.
-    if (Rd.LargeFile) PartsAtOnce();
     DropHeld();  // left by a read that was ended inside one of its waits (a headless run)
     StartStyles();
     if (fromWatch && !fresh) {
