@@ -3,8 +3,8 @@
 // reader cuts lines.
 //
 // The first byte picks the style (a Unix or a DOS text) and how many parts;
-// the rest is the stretch. The parts begin right after line ends found from
-// evenly spaced positions, as the reader cuts them. Checked: the lines (start,
+// the rest is the stretch, cut into parts as the reader cuts it
+// (CutIntoParts). Checked: the lines (start,
 // length, flags) and where the last part stops are the model's, the parts'
 // counts add up to the model's, and nothing is read more than 66 bytes past
 // the stretch (ASan: the buffer has exactly that much room after it).
@@ -48,17 +48,6 @@ uint32_t Model(const std::string& s, bool unixText, std::vector<ModelLine>& out)
     return uint32_t(i);
 }
 
-// The position right after the first line end at or after from; 0 if none.
-uint32_t AfterLineEnd(const std::string& s, uint32_t from, bool unixText) {
-    for (size_t at = from < 1 ? 1 : from; at < s.size();) {
-        size_t j = s.find('\n', at);
-        if (j == std::string::npos) return 0;
-        if (unixText || s[j - 1] == '\r') return j + 1 < s.size() ? uint32_t(j + 1) : 0;
-        at = j + 1;
-    }
-    return 0;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -77,27 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<FoundBlock> blocks(n + parts + 1);
     std::vector<uint64_t> bits(n / 64 + 3 * parts + 3);
 
-    std::vector<SplitPart> cut;
-    uint32_t from = 0;
-    for (int k = 1; k <= parts; k++) {
-        uint32_t to = n;
-        if (k < parts) {
-            uint32_t nominal = uint32_t(uint64_t(n) * uint32_t(k) / uint32_t(parts));
-            to = AfterLineEnd(s, nominal > from ? nominal : from, unixText);
-            if (to <= from) continue;
-        }
-        SplitPart p{};
-        const uint32_t index = uint32_t(cut.size());
-        p.From = from;
-        p.To = to;
-        p.Last = k == parts;
-        p.Lines = lines.data() + from + index;
-        p.Blocks = blocks.data() + from + index;
-        p.Bits = bits.data() + from / 64 + 3 * index;
-        SplitLines(bytes, unixText, p);
-        cut.push_back(p);
-        from = to;
-    }
+    std::vector<SplitPart> cut(static_cast<size_t>(parts));
+    cut.resize(size_t(CutIntoParts(bytes, n, unixText, parts, lines.data(), blocks.data(),
+                                   bits.data(), cut.data())));
+    for (SplitPart& p : cut) SplitLines(bytes, unixText, p);
 
     std::vector<ModelLine> model;
     const uint32_t stop = Model(s, unixText, model);
@@ -131,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int64_t partChars = 0;
     int32_t partEnds = 0;
     for (const SplitPart& p : cut) {
-        partChars += p.Chars;
-        partEnds += p.Ends;
+        partChars += p.Counts.Chars;
+        partEnds += p.Counts.Ends;
     }
     if (partChars != chars || partEnds != ends) std::abort();
     std::free(bytes);

@@ -55,12 +55,60 @@ bool MarkLineEndBits(const uint8_t* p, uint32_t limit, bool unixText, uint64_t* 
     return high >= 0x80;
 }
 
-int64_t FoundChars(const uint8_t* bytes, const ReadLine& line) {
+// The characters of a found line as the position count takes them.
+static int64_t FoundChars(const uint8_t* bytes, const ReadLine& line) {
     if (line.Flags & KeptLengthBit) return line.Flags & LengthMask;
     int len = line.Len;
     const uint8_t* t = bytes + line.Start;
     while (len > 0 && t[len - 1] == BlankChar) len--;
     return len;
+}
+
+FoundCounts CountFound(const uint8_t* bytes, const ReadLine* lines, uint32_t count) {
+    FoundCounts c;
+    for (uint32_t x = 0; x < count; x++) {
+        c.Chars += FoundChars(bytes, lines[x]);
+        c.Ends += !(lines[x].Flags & ContinuesBit);
+        if (x > 0) c.Follows += !(lines[x - 1].Flags & ContinuesBit);
+    }
+    return c;
+}
+
+// The position right after the first line end at or after from, before end; 0 if none.
+static uint32_t AfterLineEnd(const uint8_t* bytes, uint32_t from, uint32_t end, bool unixText) {
+    for (uint32_t at = from < 1 ? 1 : from; at < end;) {
+        const void* lf = std::memchr(bytes + at, LF, end - at);
+        if (!lf) return 0;
+        uint32_t j = uint32_t(static_cast<const uint8_t*>(lf) - bytes);
+        if (unixText || bytes[j - 1] == CR) return j + 1 < end ? j + 1 : 0;
+        at = j + 1;
+    }
+    return 0;
+}
+
+int CutIntoParts(const uint8_t* bytes, uint32_t end, bool unixText, int parts, ReadLine* lines,
+                 FoundBlock* blocks, uint64_t* bits, SplitPart* out) {
+    int count = 0;
+    uint32_t from = 0;
+    for (int k = 1; k <= parts; k++) {
+        uint32_t to = end;
+        if (k < parts) {
+            uint32_t nominal = uint32_t(uint64_t(end) * uint32_t(k) / uint32_t(parts));
+            to = AfterLineEnd(bytes, nominal > from ? nominal : from, end, unixText);
+            if (to <= from) continue;
+        }
+        SplitPart& p = out[count];
+        p = {};
+        p.From = from;
+        p.To = to;
+        p.Last = k == parts;
+        p.Lines = lines + from + uint32_t(count);
+        p.Blocks = blocks + from + uint32_t(count);
+        p.Bits = bits + from / 64 + 3 * uint32_t(count);
+        count++;
+        from = to;
+    }
+    return count;
 }
 
 void SplitLines(const uint8_t* bytes, bool unixText, SplitPart& part) {
@@ -71,9 +119,6 @@ void SplitLines(const uint8_t* bytes, bool unixText, SplitPart& part) {
     part.High = MarkLineEndBits(p, limit, unixText, part.Bits);
     const uint32_t step = unixText ? 1 : 2;
     uint32_t lines = 0, blocks = 0, packed = 0, ledger = 0, blockFirst = 0;
-    int64_t chars = 0;
-    int32_t ends = 0, follows = 0;
-    bool prevGoesOn = false;
     uint32_t i = 0;
     while (i < n) {
         uint32_t last = i + MaxLoadedLine;  // the furthest end of this line
@@ -100,10 +145,6 @@ void SplitLines(const uint8_t* bytes, bool unixText, SplitPart& part) {
         }
         packed += bytesHere;
         ledger += LedgerBytesFor(int(len) + 1);
-        chars += FoundChars(bytes, l);
-        ends += !(flags & ContinuesBit);
-        if (lines > 0) follows += !prevGoesOn;
-        prevGoesOn = flags & ContinuesBit;
         lines++;
         i = next;
     }
@@ -112,7 +153,5 @@ void SplitLines(const uint8_t* bytes, bool unixText, SplitPart& part) {
     part.LineCount = lines;
     part.BlockCount = blocks;
     part.Stop = part.From + (i < n ? i : n);
-    part.Chars = chars;
-    part.Ends = ends;
-    part.Follows = follows;
+    part.Counts = CountFound(bytes, part.Lines, lines);
 }

@@ -26,6 +26,15 @@ struct FoundBlock {
     LinePtr Next;        // the record after its last one
 };
 
+// What the position count and the text's line count need of some found lines.
+struct FoundCounts {
+    int64_t Chars = 0;    // their characters as the position count takes them
+    int32_t Ends = 0;     // those that end a line (have no ContinuesBit)
+    int32_t Follows = 0;  // those after the first that follow no piece going on
+};
+// The counts of lines[0..count), found in bytes.
+FoundCounts CountFound(const uint8_t* bytes, const ReadLine* lines, uint32_t count);
+
 // One part of a stretch of bytes: bytes From .. To - 1, From the start of a
 // line. Its lines (Lines and Blocks have room for To - From + 1 entries, Bits
 // for (To - From) / 64 + 3 words) and what the counts need of them.
@@ -37,12 +46,19 @@ struct SplitPart {
     uint64_t* Bits;  // room for the line ends found, a bit per position
     // Found:
     uint32_t LineCount, BlockCount;
-    uint32_t Stop;    // the first byte no found line holds: To, or an undecided line's start
-    int64_t Chars;    // the characters of the lines as the position count takes them
-    int32_t Ends;     // the lines that end a line (have no ContinuesBit)
-    int32_t Follows;  // the lines after the first that follow no piece going on
-    bool High;        // a byte from 0x80 up may lie in the part
+    uint32_t Stop;       // the first byte no found line holds: To, or an undecided line's start
+    FoundCounts Counts;  // of its lines
+    bool High;           // a byte from 0x80 up may lie in the part
 };
+
+// The stretch bytes[0..end) cut into at most parts parts (at most
+// MaxParallelParts), each from right after a line end, the last to end, into
+// out: each part's Lines, Blocks and Bits taken from lines and blocks (room
+// for end + parts + 1 entries each) and bits (end / 64 + 3 * parts + 3
+// words). Returns how many parts there are (fewer where line ends are far
+// apart).
+int CutIntoParts(const uint8_t* bytes, uint32_t end, bool unixText, int parts, ReadLine* lines,
+                 FoundBlock* blocks, uint64_t* bits, SplitPart* out);
 
 // The lines of part in bytes[part.From .. part.To - 1]; bytes are read up to
 // 66 past part.To. Touches nothing but part and the memory it points to.
@@ -80,9 +96,6 @@ inline int NextLineEndBit(const uint64_t* bits, uint32_t i, uint32_t last) {
     uint32_t j = v * 64 + uint32_t(std::countr_zero(bits[v]));
     return j <= last ? int(j) : -1;
 }
-
-// The characters of a found line as the position count takes them.
-int64_t FoundChars(const uint8_t* bytes, const ReadLine& line);
 
 // The most packed bytes a block of found lines is given (unless one line is more).
 constexpr uint32_t FoundBlockPacked = 4608;

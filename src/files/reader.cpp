@@ -418,18 +418,6 @@ static int64_t RoomForBlock() {
 static ReadLine Pending[IoBufferSize + 1];
 static uint32_t PendingLedger[IoBufferSize + 1];  // where the ledger holds each one's record
 
-// A stored record of len bytes at text (its columns) with these Flags, as the
-// position count will take it: its characters and whether it ends a line.
-static inline void CountStored(const uint8_t* text, int len, uint16_t flags) {
-    if (flags & KeptLengthBit) {
-        Rd.Chars += flags & LengthMask;
-    } else {
-        while (len > 0 && text[len - 1] == BlankChar) len--;
-        Rd.Chars += len;
-    }
-    Rd.Lines += !(flags & ContinuesBit);
-}
-
 // The ledger's bytes for pending line k: a record and its buffer of Len + 2.
 static uint32_t LedgerBytesOf(int k) {
     return LedgerBytesFor(Pending[k].Len + 1);
@@ -446,15 +434,12 @@ static bool PlaceBlock(int from, int to, uint32_t packedBytes) {
     if (!block) return false;
     WriteReadBlock(block, packedBytes, PendingLedger[from], LinePtr(), LinePtr(), &Pending[from],
                    uint32_t(to - from), IoBuffer);
-    int32_t follows = 0;
-    for (int k = from; k < to; k++) {
-        const ReadLine& l = Pending[k];
-        CountStored(&IoBuffer[l.Start], l.Len, l.Flags);
-        if (k > from) follows += !(Pending[k - 1].Flags & ContinuesBit);
-    }
+    const FoundCounts c = CountFound(IoBuffer, &Pending[from], uint32_t(to - from));
+    Rd.Chars += c.Chars;
+    Rd.Lines += c.Ends;
     const LinePtr last = LastReadRecord(block, packedBytes, Pending[to - 1]);
     LinkReadRun(Rd.Text ? Rd.Text : TextOf(Rd.Window), Rd.Tail, FirstReadRecord(block), last,
-                follows);
+                c.Follows);
     Rd.Tail = last;
     return true;
 }
@@ -632,18 +617,6 @@ static bool WideReady() {
     return false;
 }
 
-// The position right after the first line end at or after from, before end; 0 if none.
-static uint32_t AfterLineEnd(const uint8_t* bytes, uint32_t from, uint32_t end, bool unixText) {
-    for (uint32_t at = from < 1 ? 1 : from; at < end;) {
-        const void* lf = std::memchr(bytes + at, LF, end - at);
-        if (!lf) return 0;
-        uint32_t j = uint32_t(static_cast<const uint8_t*>(lf) - bytes);
-        if (unixText || bytes[j - 1] == CR) return j + 1 < end ? j + 1 : 0;
-        at = j + 1;
-    }
-    return 0;
-}
-
 // The next slice may be a wide step: a large regular file is read, its
 // styles are told, no bytes are held, and its input is not over yet.
 static bool WideFits() {
@@ -669,18 +642,6 @@ static LinePtr LastRecordOf(const SplitPart& p, const FoundBlock& b) {
     return LastReadRecord(b.At, b.Packed, p.Lines[b.First + b.Count - 1]);
 }
 
-// The counts of part p's lines, found again after it was cut short.
-static void RecountPart(SplitPart& p) {
-    p.Chars = 0;
-    p.Ends = p.Follows = 0;
-    for (uint32_t x = 0; x < p.LineCount; x++) {
-        const uint16_t flags = p.Lines[x].Flags;
-        p.Chars += FoundChars(Wide.Bytes, p.Lines[x]);
-        p.Ends += !(flags & ContinuesBit);
-        if (x > 0) p.Follows += !(p.Lines[x - 1].Flags & ContinuesBit);
-    }
-}
-
 // The stretch cut before line x of block b of part k: the lines from there on
 // are not stored.
 static void CutWide(int k, uint32_t b, uint32_t x) {
@@ -694,7 +655,7 @@ static void CutWide(int k, uint32_t b, uint32_t x) {
     }
     p.LineCount = fb.First + x;
     p.BlockCount = x > 0 ? b + 1 : b;
-    RecountPart(p);
+    p.Counts = CountFound(Wide.Bytes, p.Lines, p.LineCount);
     Wide.PartCount = k + 1;
 }
 
@@ -750,29 +711,9 @@ static bool WideStep(bool& over) {
     std::memset(bytes + end, 0, WideSlack);
     kept = 0;
 
-    // The parts, each from right after a line end, the last to the end.
     Wide.UnixText = unixText;
-    Wide.PartCount = 0;
-    const int parts = PartsAtOnce();
-    uint32_t from = 0;
-    for (int k = 1; k <= parts; k++) {
-        uint32_t to = end;
-        if (k < parts) {
-            uint32_t nominal = uint32_t(uint64_t(end) * uint32_t(k) / uint32_t(parts));
-            to = AfterLineEnd(bytes, nominal > from ? nominal : from, end, unixText);
-            if (to <= from) continue;
-        }
-        const int n = Wide.PartCount++;
-        SplitPart& p = Wide.Parts[n];
-        p = {};
-        p.From = from;
-        p.To = to;
-        p.Last = k == parts;
-        p.Lines = Wide.Lines + from + uint32_t(n);
-        p.Blocks = Wide.Blocks + from + uint32_t(n);
-        p.Bits = Wide.Bits + from / 64 + 3 * uint32_t(n);
-        from = to;
-    }
+    Wide.PartCount = CutIntoParts(bytes, end, unixText, PartsAtOnce(), Wide.Lines, Wide.Blocks,
+                                  Wide.Bits, Wide.Parts);
     RunParts(Wide.PartCount, SplitPartMain, nullptr);
     bool high = false;
     for (int k = 0; k < Wide.PartCount; k++) high |= Wide.Parts[k].High;
@@ -850,10 +791,10 @@ static bool WideStep(bool& over) {
             if (!p.LineCount) continue;
             if (first) follows += !prevGoesOn;
             if (!first) first = &p.Blocks[0];
-            follows += p.Follows;
+            follows += p.Counts.Follows;
             prevGoesOn = p.Lines[p.LineCount - 1].Flags & ContinuesBit;
-            Rd.Chars += p.Chars;
-            Rd.Lines += p.Ends;
+            Rd.Chars += p.Counts.Chars;
+            Rd.Lines += p.Counts.Ends;
         }
         const LinePtr last = LastRecordOf(*beforePart, *before);
         LinkReadRun(Rd.Text ? Rd.Text : TextOf(Rd.Window), Rd.Tail, FirstReadRecord(first->At),
