@@ -5,8 +5,14 @@
 #include "platform/heap.h"
 #include "text/text_store.h"
 
+// The arena's bytes for a block of packed records of packedBytes: its
+// header, the records, the last one's Next.
+static uint32_t ReadBlockBytes(uint32_t packedBytes) {
+    return uint32_t(sizeof(LineBlock)) + packedBytes + LineBlockTail;
+}
+
 uint32_t NewReadBlock(uint32_t packedBytes) {
-    return HeapAlloc(uint32_t(sizeof(LineBlock)) + packedBytes + LineBlockTail);
+    return HeapAlloc(ReadBlockBytes(packedBytes));
 }
 
 LinePtr FirstReadRecord(uint32_t block) {
@@ -21,7 +27,7 @@ LinePtr LastReadRecord(uint32_t block, uint32_t packedBytes, const ReadLine& las
 void WriteReadBlock(uint32_t block, uint32_t packedBytes, uint32_t ledgerRec, LinePtr firstPrev,
                     LinePtr next, const ReadLine* lines, uint32_t count, const uint8_t* text) {
     constexpr int OverCopy = 128;  // a line this long or shorter is copied as this many bytes
-    const uint32_t blockBytes = uint32_t(sizeof(LineBlock)) + packedBytes + LineBlockTail;
+    const uint32_t blockBytes = ReadBlockBytes(packedBytes);
     const uint32_t end = block + blockBytes;
     // The block lands on memory no processor has touched yet (the populate
     // helpers only fault it in): asking for all of its cache lines first
