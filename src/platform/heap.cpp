@@ -251,10 +251,7 @@ void StartHelpers() {
     Populator = new (std::nothrow) PopulatorRec;
     if (!Populator) return;
     sem_init(&Populator->Wake, 0, 0);
-    // The processors this process may run on (taskset, a container's
-    // cpuset), not all that the host has.
-    cpu_set_t allowed;
-    int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+    const int cores = UsableProcessors();
     int n = cores > 1 ? cores - 1 : 1;
     if (n > MaxHelpers) n = MaxHelpers;
     for (int i = 0; i < n; i++)

@@ -28,6 +28,13 @@ inline bool StartHelperThread(pthread_t* t, void* (*run)(void*), void* arg, bool
     return started;
 }
 
+// The processors this process may run on (taskset, a container's cpuset),
+// not all that the host has; at least 1.
+inline int UsableProcessors() {
+    cpu_set_t allowed;
+    return sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+}
+
 // A helper's sleep until s is posted. Helpers are woken by semaphores, not
 // condition variables: signalling one of those can make the signaller wait
 // until an earlier waiter has been scheduled, and the viewer must not wait.

@@ -146,8 +146,7 @@ void EndCrew() {
 
 void StartCrew() {
     Tried = true;
-    cpu_set_t allowed;
-    int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+    const int cores = UsableProcessors();
     int want = (cores < MaxParallelParts ? cores : MaxParallelParts) - 1;
     if (want <= 0) return;
     Crew = new (std::nothrow) CrewRec;
