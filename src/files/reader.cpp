@@ -673,6 +673,62 @@ static void GiveBackWide(int k, uint32_t b, uint32_t ledgerEnd) {
     }
 }
 
+// The carried bytes and then up to WideBytes read into Wide.Bytes, end set
+// after them; a DOS text's first ^Z ends them and the input. True after a
+// read error (shown).
+static bool ReadStretch(bool unixText, uint32_t& end) {
+    uint8_t* bytes = Wide.Bytes;
+    std::memcpy(bytes, &IoBuffer[1], size_t(Rd.Kept));
+    const uint32_t fresh = uint32_t(Rd.Kept);
+    end = fresh;
+    bool failed = false;
+    while (end < fresh + WideBytes && !Rd.AtEnd) {
+        const uint32_t left = fresh + WideBytes - end;
+        const int want = int(left < uint32_t(WidePiece) ? left : uint32_t(WidePiece));
+        int got = 0;
+        failed = ReadUpTo(Rd.File, bytes + end, want, got, false, false);
+        end += uint32_t(got);
+        if (failed || got < want) break;
+    }
+    if (!unixText) {
+        const void* z = std::memchr(bytes + fresh, CtrlZ, end - fresh);
+        if (z) {
+            end = uint32_t(static_cast<const uint8_t*>(z) - bytes);
+            Rd.Exhausted = true;
+        }
+    }
+    std::memset(bytes + end, 0, WideSlack);
+    return failed;
+}
+
+// The room test over the parts' lines, line by line as the block-by-block
+// read makes it (a block whose ledger bytes are less than the room left
+// passes it whole); ledgerBytes: those of the lines that passed. False when
+// a line found no room: the parts are cut before it.
+static bool RoomForStretch(uint64_t& ledgerBytes) {
+    for (int k = 0; k < Wide.PartCount; k++) {
+        SplitPart& p = Wide.Parts[k];
+        for (uint32_t b = 0; b < p.BlockCount; b++) {
+            const FoundBlock& fb = p.Blocks[b];
+            if (int64_t(fb.Ledger) < BlockRoom) {
+                BlockRoom -= fb.Ledger;
+                ledgerBytes += fb.Ledger;
+                continue;
+            }
+            for (uint32_t x = 0; x < fb.Count; x++) {
+                const int len = p.Lines[fb.First + x].Len;
+                if (int64_t(uint32_t(len) + 2 + LedgerLineBytes) >= BlockRoom) {
+                    CutWide(k, b, x);
+                    return false;
+                }
+                BlockRoom -= LedgerBytesFor(len + 1);
+                ledgerBytes += LedgerBytesFor(len + 1);
+            }
+        }
+    }
+    return true;
+}
+
 // One wide step, taken when WideFits and the room test needs no more than a
 // distance (RoomForBlock). False: not taken, nothing read. True: the stretch
 // is stored, and over tells whether the read is over (a read error or too
@@ -685,30 +741,12 @@ static bool WideStep(bool& over) {
     BlockRoom = RoomForBlock();
     if (BlockRoom < 0) return false;
     WideSteps++;
-    FileRec& f = Rd.File;
     int& kept = Rd.Kept;
     const bool unixText = Styles.UnixText;
     uint8_t* bytes = Wide.Bytes;
-    std::memcpy(bytes, &IoBuffer[1], size_t(kept));
     const uint32_t fresh = uint32_t(kept);
-    uint32_t end = fresh;
-    bool failed = false;
-    while (end < fresh + WideBytes && !Rd.AtEnd) {
-        const int want = int(fresh + WideBytes - end < uint32_t(WidePiece) ? fresh + WideBytes - end
-                                                                           : uint32_t(WidePiece));
-        int got = 0;
-        failed = ReadUpTo(f, bytes + end, want, got, false, false);
-        end += uint32_t(got);
-        if (failed || got < want) break;
-    }
-    if (!unixText) {
-        const void* z = std::memchr(bytes + fresh, CtrlZ, end - fresh);
-        if (z) {
-            end = uint32_t(static_cast<const uint8_t*>(z) - bytes);
-            Rd.Exhausted = true;
-        }
-    }
-    std::memset(bytes + end, 0, WideSlack);
+    uint32_t end = 0;
+    const bool failed = ReadStretch(unixText, end);
     kept = 0;
 
     Wide.UnixText = unixText;
@@ -720,31 +758,8 @@ static bool WideStep(bool& over) {
     TellStyles(high, bytes + fresh, int(end - fresh));
     const uint32_t stop = Wide.Parts[Wide.PartCount - 1].Stop;
 
-    // The room test, line by line as the block-by-block read makes it; a
-    // block whose ledger bytes are less than the room left passes it whole.
-    bool full = false;
     uint64_t ledgerBytes = 0;
-    for (int k = 0; k < Wide.PartCount && !full; k++) {
-        SplitPart& p = Wide.Parts[k];
-        for (uint32_t b = 0; b < p.BlockCount && !full; b++) {
-            const FoundBlock& fb = p.Blocks[b];
-            if (int64_t(fb.Ledger) < BlockRoom) {
-                BlockRoom -= fb.Ledger;
-                ledgerBytes += fb.Ledger;
-                continue;
-            }
-            for (uint32_t x = 0; x < fb.Count; x++) {
-                const int len = p.Lines[fb.First + x].Len;
-                if (int64_t(uint32_t(len) + 2 + LedgerLineBytes) >= BlockRoom) {
-                    CutWide(k, b, x);
-                    full = true;
-                    break;
-                }
-                BlockRoom -= LedgerBytesFor(len + 1);
-                ledgerBytes += LedgerBytesFor(len + 1);
-            }
-        }
-    }
+    bool full = !RoomForStretch(ledgerBytes);
     // The ledger's places, one after another, and the blocks in the arena,
     // in the order of the text.
     uint32_t ledgerAt = ledgerBytes ? LedgerAlloc(uint32_t(ledgerBytes)) : 0;
